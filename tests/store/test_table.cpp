@@ -1,0 +1,204 @@
+#include "platform/errors.h"
+#include "store/table.h"
+#include "store/table_file.h"
+#include "store/table_model.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+void fill(Table& t, const QStringList& names)
+{
+    for (int i = 0; i < names.size(); ++i) {
+        QVERIFY(t.insert());
+        t.setValue("Name", names[i]);
+        t.setValue("N", i + 1);
+        QVERIFY(t.post());
+    }
+}
+std::unique_ptr<Table> people()
+{
+    auto t = std::make_unique<Table>("people");
+    auto n = FieldDef::make("N", FieldType::Integer);
+    n.required = true;
+    t->setFieldDefs({FieldDef::make("Name", FieldType::String, 10), n, FieldDef::make("Memo", FieldType::Memo)});
+    t->setIndexDefs({IndexDef::make("ByName", "Name", true), IndexDef::make("ByN", "N", false, true)});
+    t->createTable();
+    t->setActiveIndex("ByName");
+    return t;
+}
+QStringList names(Table& t)
+{
+    QStringList out;
+    for (int i = 0; i < t.rowCount(); ++i)
+        out << t.valueAt(i, 0).toString();
+    return out;
+}
+} // namespace
+
+class TestTable : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void orderEditAndDelete()
+    {
+        auto t = people();
+        fill(*t, {"delta", "Alpha", "charlie", "Bravo"});
+        QCOMPARE(names(*t), QStringList({"Alpha", "Bravo", "charlie", "delta"}));
+        QCOMPARE(t->text("Name"), QString("Bravo")); // the cursor follows the posted row
+        QVERIFY(t->locate({"Name"}, {"CHAR"}, {true, true}));
+        QCOMPARE(t->recNo(), 2);
+        QVERIFY(!t->locate({"Name"}, {"CHAR"}, {false, true}));
+        QVERIFY(t->edit());
+        t->setValue("Name", "aardvark-long-name");
+        QCOMPARE(t->text("Name"), QString("aardvark-l")); // cut to the field size
+        t->cancel();
+        QCOMPARE(t->text("Name"), QString("charlie"));
+        QVERIFY(t->edit());
+        t->setValue("Name", "aaron");
+        QVERIFY(t->post());
+        QCOMPARE(names(*t), QStringList({"aaron", "Alpha", "Bravo", "delta"}));
+        QCOMPARE(t->recNo(), 0);
+        t->last();
+        QVERIFY(t->deleteRow());
+        QCOMPARE(names(*t), QStringList({"aaron", "Alpha", "Bravo"}));
+        QCOMPARE(t->text("Name"), QString("Bravo"));
+        t->setActiveIndex("ByN");
+        QCOMPARE(names(*t), QStringList({"Alpha", "aaron", "Bravo"}));
+        t->sortOn("Name", false);
+        QCOMPARE(names(*t), QStringList({"Alpha", "Bravo", "aaron"}));
+        QVERIFY_THROWS_EXCEPTION(MedrovaError, t->setValue("Name", "x")); // not editing
+    }
+
+    void requiredUniqueAndAbort()
+    {
+        auto t = people();
+        fill(*t, {"a", "b"});
+        QVERIFY(t->insert());
+        t->setValue("Name", "c");
+        QVERIFY_THROWS_EXCEPTION(MedrovaError, t->post()); // N required
+        t->setValue("N", 1);
+        QVERIFY_THROWS_EXCEPTION(MedrovaError, t->post()); // ByN unique
+        t->setValue("N", 3);
+        int afterPosts = 0;
+        t->beforePost = [](Table& tb) {
+            if (tb.text("Name") == "c")
+                throw AbortOperation();
+        };
+        t->afterPost = [&afterPosts](Table&) { ++afterPosts; };
+        QVERIFY(!t->post());
+        QCOMPARE(t->state(), TableState::Insert);
+        t->setValue("Name", "d");
+        QVERIFY(t->post());
+        QCOMPARE(afterPosts, 1);
+        t->beforeDelete = [](Table&) { throw AbortOperation(); };
+        QVERIFY(!t->deleteRow());
+        QCOMPARE(t->rowCount(), 3);
+    }
+
+    void filterAndMemoCompression()
+    {
+        auto t = people();
+        fill(*t, {"a", "b", "c", "d"});
+        t->onFilterRecord = [](const Table& tb, const Row& r) { return tb.rowValue(r, 1).toInt() % 2 == 0; };
+        t->setFiltered(true);
+        QCOMPARE(names(*t), QStringList({"b", "d"}));
+        t->first();
+        t->edit();
+        t->setValue("Memo", QString(500, 'x'));
+        t->post();
+        t->setMemoCompression(true);
+        QCOMPARE(t->text("Memo"), QString(500, 'x'));
+        t->setFiltered(false);
+        QCOMPARE(t->rowCount(), 4);
+        const TableData d = TableFile::read(t->plainStream());
+        QCOMPARE(d.rows[1].values[2].toString(), QString(500, 'x')); // files carry the text
+    }
+
+    void saveOnCloseKeepsBak()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("People.bin");
+        {
+            auto t = people();
+            fill(*t, {"old"});
+            t->saveToFile(file, FileForm::Plain);
+        }
+        auto t = people();
+        t->close();
+        t->setFileName(file);
+        t->setPersistent(true);
+        t->setBackupRule(BackupRule::KeepBak);
+        t->open();
+        QCOMPARE(names(*t), QStringList({"old"}));
+        t->insert();
+        t->setValue("Name", "new");
+        t->setValue("N", 2);
+        t->post();
+        t->close();
+        QVERIFY(!t->isActive());
+        Table back("b");
+        back.loadFromFile(file, FileForm::Plain);
+        QCOMPARE(back.totalRowCount(), 2);
+        back.loadFromFile(dir.filePath("People.bak"), FileForm::Plain);
+        QCOMPARE(back.totalRowCount(), 1);
+        QVERIFY(!QFile::exists(dir.filePath("People.$$$")));
+    }
+
+    void failedSaveKeepsOldFile()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("sub/People.bin");
+        QDir().mkpath(dir.filePath("sub"));
+        auto t = people();
+        fill(*t, {"a"});
+        t->saveToFile(file, FileForm::Compressed);
+        const QByteArray before = [&] { QFile f(file); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+        QFile::setPermissions(dir.filePath("sub"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        t->insert();
+        t->setValue("Name", "b");
+        t->setValue("N", 2);
+        t->post();
+        bool raised = false;
+        try {
+            t->saveToFile(file, FileForm::Compressed);
+        } catch (const MedrovaError& e) {
+            raised = e.text().startsWith("Cannot create file");
+        }
+        QFile::setPermissions(dir.filePath("sub"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        if (QFileInfo(dir.filePath("sub")).isWritable() && !raised)
+            QSKIP("running with rights that ignore folder permissions");
+        QVERIFY(raised);
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+    }
+
+    void modelFollowsTable()
+    {
+        auto t = people();
+        fill(*t, {"b", "a"});
+        TableModel model(t.get(), {"Name", "N"});
+        QSignalSpy current(&model, &TableModel::currentRowChanged);
+        QCOMPARE(model.rowCount(), 2);
+        QCOMPARE(model.data(model.index(0, 0)).toString(), QString("a"));
+        t->last();
+        QCOMPARE(model.currentRow(), 1);
+        QVERIFY(!current.isEmpty());
+        t->first();
+        t->insert();
+        QCOMPARE(model.rowCount(), 3);
+        QVERIFY(model.setData(model.index(0, 0), "c"));
+        QCOMPARE(model.data(model.index(0, 0)).toString(), QString("c"));
+        QVERIFY(model.setData(model.index(0, 1), 9));
+        t->post();
+        QCOMPARE(model.rowCount(), 3);
+        QCOMPARE(model.data(model.index(2, 0)).toString(), QString("c"));
+        QCOMPARE(model.currentRow(), 2);
+        QCOMPARE(model.headerData(1, Qt::Horizontal).toString(), QString("N"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTable)
+#include "test_table.moc"
