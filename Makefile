@@ -3,8 +3,11 @@ JOBS ?= $(shell nproc)
 RUN_DIR   := build/run
 TEST_DIR  := build/test
 BENCH_DIR := build/bench
+TSAN_DIR  := build/tsan
+# The tests whose code runs on more than one thread.
+TSAN_TESTS ?= test_macro_runner|test_background_save|test_data_module|test_note_tabs|test_macro_commands
 
-.PHONY: all run test bench deps build format clean
+.PHONY: all run test tsan bench deps build format clean
 
 all: build
 
@@ -12,7 +15,7 @@ deps:
 	@scripts/deps
 
 $(RUN_DIR)/CMakeCache.txt: | deps
-	@cmake -S . -B $(RUN_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake -S . -B $(RUN_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMEDROVA_TESTS=OFF >/dev/null
 
 build: deps $(RUN_DIR)/CMakeCache.txt
 	@cmake --build $(RUN_DIR) -j $(JOBS)
@@ -26,6 +29,16 @@ $(TEST_DIR)/CMakeCache.txt: | deps
 test: deps $(TEST_DIR)/CMakeCache.txt
 	@cmake --build $(TEST_DIR) -j $(JOBS)
 	@cd $(TEST_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+$(TSAN_DIR)/CMakeCache.txt: | deps
+	@cmake -S . -B $(TSAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DMEDROVA_TSAN=ON >/dev/null
+
+# ThreadSanitizer over the tests whose code runs on several threads; any report fails.
+tsan: deps $(TSAN_DIR)/CMakeCache.txt
+	@cmake --build $(TSAN_DIR) -j $(JOBS) --target $(subst |, ,$(TSAN_TESTS))
+	@cd $(TSAN_DIR) && QT_QPA_PLATFORM=offscreen \
+	  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan.supp" \
+	  ctest --output-on-failure -j $(JOBS) -R '^($(TSAN_TESTS))$$'
 
 $(BENCH_DIR)/CMakeCache.txt: | deps
 	@cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DMEDROVA_BENCH=ON >/dev/null

@@ -1,3 +1,4 @@
+#include "support/test_case.h"
 #include "app/frame_rules.h"
 #include "app/help_topics.h"
 #include "app/key_locks.h"
@@ -13,7 +14,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-class TestFrameRules : public QObject {
+class TestFrameRules : public MedrovaTestCase {
     Q_OBJECT
 private Q_SLOTS:
     void optionsWithoutMainIni()
@@ -265,5 +266,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestFrameRules)
+MEDROVA_GUILESS_TEST_MAIN(TestFrameRules)
 #include "test_frame_rules.moc"

@@ -1,3 +1,4 @@
+#include "support/test_case.h"
 #include "app/about_dialog.h"
 #include "app/choose_date_dialog.h"
 #include "app/help_topics.h"
@@ -50,7 +51,7 @@ void onNextDialog(F act)
 }
 } // namespace
 
-class TestMainWindow : public QObject {
+class TestMainWindow : public MedrovaTestCase {
     Q_OBJECT
 private Q_SLOTS:
     void commandTable_data()
@@ -392,5 +393,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestMainWindow)
+MEDROVA_TEST_MAIN(TestMainWindow)
 #include "test_main_window.moc"

@@ -1,6 +1,7 @@
 // The program as a physician uses it. The visit made many times a day, through the window the
 // way the hands do it: find the patient by name, open a note, find the presentation, run its
 // macro and answer its lists. And the pick panel's grids, which grow with the window.
+#include "support/test_case.h"
 #include "app/frame_rules.h"
 #include "app/macro_commands.h"
 #include "library/diagnosis_pane.h"
@@ -17,7 +18,7 @@
 #include <QTableView>
 #include <QtTest>
 
-class TestRunningProgram : public QObject {
+class TestRunningProgram : public MedrovaTestCase {
     Q_OBJECT
 private Q_SLOTS:
     void findPatientOpenNoteRunMacro()
@@ -107,5 +108,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestRunningProgram)
+MEDROVA_TEST_MAIN(TestRunningProgram)
 #include "test_running_program.moc"

@@ -1,3 +1,4 @@
+#include "support/test_case.h"
 #include "app/settings_store.h"
 #include "app/window_placement.h"
 #include "platform/errors.h"
@@ -18,7 +19,7 @@ void writeIni(const QString& path, const QByteArray& bytes)
 }
 } // namespace
 
-class TestSettingsStore : public QObject {
+class TestSettingsStore : public MedrovaTestCase {
     Q_OBJECT
 private Q_SLOTS:
     void defaultsWithoutFile()
@@ -200,5 +201,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSettingsStore)
+MEDROVA_GUILESS_TEST_MAIN(TestSettingsStore)
 #include "test_settings_store.moc"

@@ -1,3 +1,4 @@
+#include "support/test_case.h"
 #include "archive_bytes.h"
 
 #include <QDir>
@@ -40,7 +41,7 @@ QByteArray readAll(const QString& path)
 
 } // namespace
 
-class TestArchiveTool : public QObject {
+class TestArchiveTool : public MedrovaTestCase {
     Q_OBJECT
 private Q_SLOTS:
     void createListRestore()
@@ -120,5 +121,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestArchiveTool)
+MEDROVA_GUILESS_TEST_MAIN(TestArchiveTool)
 #include "test_archive_tool.moc"

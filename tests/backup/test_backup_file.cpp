@@ -1,3 +1,4 @@
+#include "support/test_case.h"
 #include "archive_bytes.h"
 #include "backup/archive_flag_store.h"
 #include "backup/backup_file.h"
@@ -84,7 +85,7 @@ QStringList filesIn(const QString& folder)
 
 } // namespace
 
-class TestBackupFile : public QObject {
+class TestBackupFile : public MedrovaTestCase {
     Q_OBJECT
 private Q_SLOTS:
     void packedDateRoundTrip()
@@ -537,5 +538,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestBackupFile)
+MEDROVA_GUILESS_TEST_MAIN(TestBackupFile)
 #include "test_backup_file.moc"

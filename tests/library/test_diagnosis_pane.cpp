@@ -1,3 +1,4 @@
+#include "support/test_case.h"
 #include "library/add_dx_dialog.h"
 #include "library/diagnosis_pane.h"
 #include "library/macro_text_dialog.h"
@@ -155,7 +156,7 @@ const QList<Presentation> kLibrary = {
 };
 } // namespace
 
-class TestDiagnosisPane : public QObject {
+class TestDiagnosisPane : public MedrovaTestCase {
     Q_OBJECT
 private Q_SLOTS:
     void finderKeys()
@@ -459,5 +460,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestDiagnosisPane)
+MEDROVA_TEST_MAIN(TestDiagnosisPane)
 #include "test_diagnosis_pane.moc"

@@ -1,3 +1,4 @@
+#include "support/test_case.h"
 #include "macro/dry_run.h"
 #include "store/data_module.h"
 #include "support/scripted_prompter.h"
@@ -59,7 +60,7 @@ MacroRow patient(const char* last, const char* first, const char* sex, QDate dob
 const QDate kVisit(2024, 3, 15);
 } // namespace
 
-class TestStarterLibrary : public QObject {
+class TestStarterLibrary : public MedrovaTestCase {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase() { m_lib = loadLibrary(); }
@@ -168,5 +169,5 @@ private:
     Library m_lib;
 };
 
-QTEST_GUILESS_MAIN(TestStarterLibrary)
+MEDROVA_GUILESS_TEST_MAIN(TestStarterLibrary)
 #include "test_starter_library.moc"

@@ -1,5 +1,6 @@
 // Macro text + patient + picks -> note text and messages, through the fake host.
 
+#include "support/test_case.h"
 #include "macro/macro_interpreter.h"
 #include "platform/clock.h"
 #include "support/fake_macro_host.h"
@@ -34,7 +35,7 @@ void run(FakeMacroHost& host, const QString& macro, MacroSession& session)
 
 } // namespace
 
-class TestMacroInterpreter : public QObject {
+class TestMacroInterpreter : public MedrovaTestCase {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -431,5 +432,5 @@ void TestMacroInterpreter::fieldPasteFailureKeepsTheList()
     QCOMPARE(host.messageLines(), QStringList{QStringLiteral("[warning] Unable to paste the diagnosies")});
 }
 
-QTEST_GUILESS_MAIN(TestMacroInterpreter)
+MEDROVA_GUILESS_TEST_MAIN(TestMacroInterpreter)
 #include "test_macro_interpreter.moc"

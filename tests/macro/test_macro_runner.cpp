@@ -1,6 +1,7 @@
 // The worker-thread adapter: host calls reach the UI thread, the worker waits for each, and
 // a cancel at the second list ends the run with nothing more inserted.
 
+#include "support/test_case.h"
 #include "macro/macro_runner.h"
 
 #include <QCoreApplication>
@@ -64,7 +65,7 @@ public:
 
 } // namespace
 
-class TestMacroRunner : public QObject {
+class TestMacroRunner : public MedrovaTestCase {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -125,5 +126,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMacroRunner)
+MEDROVA_GUILESS_TEST_MAIN(TestMacroRunner)
 #include "test_macro_runner.moc"

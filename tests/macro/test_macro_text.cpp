@@ -1,12 +1,13 @@
 // Age wording and the name rules.
 
+#include "support/test_case.h"
 #include "macro/age.h"
 #include "macro/macro_text.h"
 #include "macro/pick_script.h"
 
 #include <QTest>
 
-class TestMacroText : public QObject {
+class TestMacroText : public MedrovaTestCase {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -97,5 +98,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMacroText)
+MEDROVA_GUILESS_TEST_MAIN(TestMacroText)
 #include "test_macro_text.moc"

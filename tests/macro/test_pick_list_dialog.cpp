@@ -1,3 +1,4 @@
+#include "support/test_case.h"
 #include "app/settings_store.h"
 #include "macro/pick_list_dialog.h"
 #include "support/temp_program_dir.h"
@@ -30,7 +31,7 @@ void select(QListWidget* list, const QList<int>& rows)
 }
 } // namespace
 
-class TestPickListDialog : public QObject {
+class TestPickListDialog : public MedrovaTestCase {
     Q_OBJECT
 private Q_SLOTS:
     void window()
@@ -201,5 +202,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestPickListDialog)
+MEDROVA_TEST_MAIN(TestPickListDialog)
 #include "test_pick_list_dialog.moc"

@@ -1,5 +1,6 @@
 // medrova-tool macro run: scripted picks and answers in, note text and messages out.
 
+#include "support/test_case.h"
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,7 +26,7 @@ const QStringList kPatient = {"--field", "LastName=Doe", "--field", "FirstName=j
 
 } // namespace
 
-class TestToolMacro : public QObject {
+class TestToolMacro : public MedrovaTestCase {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -105,5 +106,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestToolMacro)
+MEDROVA_GUILESS_TEST_MAIN(TestToolMacro)
 #include "test_tool_macro.moc"

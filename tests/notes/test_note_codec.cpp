@@ -1,3 +1,4 @@
+#include "support/test_case.h"
 #include "notes/note_codec.h"
 #include "platform/errors.h"
 
@@ -32,7 +33,7 @@ QString errorOf(const std::function<void()>& fn)
 }
 } // namespace
 
-class TestNoteCodec : public QObject {
+class TestNoteCodec : public MedrovaTestCase {
     Q_OBJECT
 private Q_SLOTS:
     void savedNoteIsOneZlibStreamOfRtf()
@@ -147,5 +148,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestNoteCodec)
+MEDROVA_TEST_MAIN(TestNoteCodec)
 #include "test_note_codec.moc"

@@ -1,3 +1,4 @@
+#include "support/test_case.h"
 #include "app/macro_commands.h"
 #include "macro/macro_runner.h"
 #include "macro/pick_list_dialog.h"
@@ -28,7 +29,7 @@ std::pair<int, int> openTabsOfTwoPatients(MainWindowFixture& f)
 }
 } // namespace
 
-class TestNoteTabs : public QObject {
+class TestNoteTabs : public MedrovaTestCase {
     Q_OBJECT
 private Q_SLOTS:
     void rules_data()
@@ -218,5 +219,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestNoteTabs)
+MEDROVA_TEST_MAIN(TestNoteTabs)
 #include "test_note_tabs.moc"

@@ -1,3 +1,4 @@
+#include "support/test_case.h"
 #include "app/main_options.h"
 #include "notes/patient_finder.h"
 #include "platform/clock.h"
@@ -62,7 +63,7 @@ void type(PatientFinder& f, const QString& keys)
 QDate d(const char* iso) { return QDate::fromString(QString::fromLatin1(iso), Qt::ISODate); }
 } // namespace
 
-class TestPatientFinder : public QObject {
+class TestPatientFinder : public MedrovaTestCase {
     Q_OBJECT
 private Q_SLOTS:
     void cleanup() { Clock::install(nullptr); }
@@ -432,5 +433,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPatientFinder)
+MEDROVA_GUILESS_TEST_MAIN(TestPatientFinder)
 #include "test_patient_finder.moc"

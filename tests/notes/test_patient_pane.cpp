@@ -1,3 +1,4 @@
+#include "support/test_case.h"
 #include "app/main_options.h"
 #include "notes/patient_pane.h"
 #include "platform/clock.h"
@@ -94,7 +95,7 @@ struct Pane {
 QColor textColour(const QLabel* l) { return l->palette().color(QPalette::WindowText); }
 } // namespace
 
-class TestPatientPane : public QObject {
+class TestPatientPane : public MedrovaTestCase {
     Q_OBJECT
 private Q_SLOTS:
     void controlsAndTheirTexts()
@@ -356,5 +357,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestPatientPane)
+MEDROVA_TEST_MAIN(TestPatientPane)
 #include "test_patient_pane.moc"

@@ -1,3 +1,4 @@
+#include "support/test_case.h"
 #include "platform/crash_reporter.h"
 
 #include <QDir>
@@ -5,7 +6,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-class TestCrashReporter : public QObject {
+class TestCrashReporter : public MedrovaTestCase {
     Q_OBJECT
 private Q_SLOTS:
     void childCrashWritesReport_data()
@@ -48,5 +49,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCrashReporter)
+MEDROVA_GUILESS_TEST_MAIN(TestCrashReporter)
 #include "test_crash_reporter.moc"

@@ -1,3 +1,4 @@
+#include "support/test_case.h"
 #include "platform/note_editor.h"
 #include "platform/rich_text_format.h"
 
@@ -38,7 +39,7 @@ QTextCharFormat formatAt(const QTextEdit& e, int pos)
 }
 } // namespace
 
-class TestNoteEditor : public QObject {
+class TestNoteEditor : public MedrovaTestCase {
     Q_OBJECT
 private Q_SLOTS:
     void typedTextTakesDefaultAndCurrentAttributes()
@@ -282,5 +283,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestNoteEditor)
+MEDROVA_TEST_MAIN(TestNoteEditor)
 #include "test_note_editor.moc"

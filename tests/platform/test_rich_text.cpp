@@ -1,3 +1,4 @@
+#include "support/test_case.h"
 #include "platform/rich_text_format.h"
 #include "platform/rich_text_reader.h"
 #include "platform/rich_text_writer.h"
@@ -104,7 +105,7 @@ QByteArray rtfWithPicture(const QByteArray& kind, const QByteArray& data, const 
 
 } // namespace
 
-class TestRichText : public QObject {
+class TestRichText : public MedrovaTestCase {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase() { QTest::failOnWarning(QRegularExpression(QStringLiteral(".*"))); }
@@ -491,5 +492,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestRichText)
+MEDROVA_TEST_MAIN(TestRichText)
 #include "test_rich_text.moc"

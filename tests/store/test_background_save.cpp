@@ -1,3 +1,4 @@
+#include "support/test_case.h"
 #include "store/background_save.h"
 #include "store/lzh_container.h"
 
@@ -26,7 +27,7 @@ QByteArray stream(int n)
 }
 } // namespace
 
-class TestBackgroundSave : public QObject {
+class TestBackgroundSave : public MedrovaTestCase {
     Q_OBJECT
 private Q_SLOTS:
     void lastStreamOfEachFileWins()
@@ -85,5 +86,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestBackgroundSave)
+MEDROVA_GUILESS_TEST_MAIN(TestBackgroundSave)
 #include "test_background_save.moc"

@@ -1,3 +1,4 @@
+#include "support/test_case.h"
 #include "app/settings_store.h"
 #include "platform/dates.h"
 #include "platform/errors.h"
@@ -68,7 +69,7 @@ std::unique_ptr<Table> savedPatients(const QString& file)
 }
 } // namespace
 
-class TestDataModule : public QObject {
+class TestDataModule : public MedrovaTestCase {
     Q_OBJECT
 private Q_SLOTS:
     void firstStartAndRotation()
@@ -386,5 +387,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDataModule)
+MEDROVA_GUILESS_TEST_MAIN(TestDataModule)
 #include "test_data_module.moc"

@@ -1,3 +1,4 @@
+#include "support/test_case.h"
 #include "lzh_reference.h"
 #include "platform/errors.h"
 #include "store/lzh_codec.h"
@@ -44,7 +45,7 @@ void expectError(const QByteArray& container, const QStringList& allowed)
 }
 } // namespace
 
-class TestLzh : public QObject {
+class TestLzh : public MedrovaTestCase {
     Q_OBJECT
 private Q_SLOTS:
     void crc32() { QCOMPARE(LzhContainer::crc32("123456789"), quint32(0xCBF43926)); }
@@ -162,5 +163,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestLzh)
+MEDROVA_GUILESS_TEST_MAIN(TestLzh)
 #include "test_lzh.moc"

@@ -1,3 +1,4 @@
+#include "support/test_case.h"
 #include "platform/dates.h"
 #include "platform/errors.h"
 #include "store/table.h"
@@ -41,7 +42,7 @@ QStringList names(Table& t)
 }
 } // namespace
 
-class TestTable : public QObject {
+class TestTable : public MedrovaTestCase {
     Q_OBJECT
 private Q_SLOTS:
     void orderEditAndDelete()
@@ -217,5 +218,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestTable)
+MEDROVA_GUILESS_TEST_MAIN(TestTable)
 #include "test_table.moc"

@@ -1,3 +1,4 @@
+#include "support/test_case.h"
 #include "platform/errors.h"
 #include "store/extended_float.h"
 #include "store/lzh_container.h"
@@ -38,7 +39,7 @@ QString readError(const QByteArray& bytes)
 }
 } // namespace
 
-class TestTableFile : public QObject {
+class TestTableFile : public MedrovaTestCase {
     Q_OBJECT
 private Q_SLOTS:
     void workedExample()
@@ -283,5 +284,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestTableFile)
+MEDROVA_GUILESS_TEST_MAIN(TestTableFile)
 #include "test_table_file.moc"

@@ -1,3 +1,4 @@
+#include "support/test_case.h"
 #include "store/data_module.h"
 #include "support/temp_program_dir.h"
 
@@ -29,7 +30,7 @@ void writeFile(const QString& path, const QByteArray& bytes)
 }
 } // namespace
 
-class TestToolTable : public QObject {
+class TestToolTable : public MedrovaTestCase {
     Q_OBJECT
 private Q_SLOTS:
     void dumpsPatientFileWrittenByTheProgram()
@@ -96,5 +97,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestToolTable)
+MEDROVA_GUILESS_TEST_MAIN(TestToolTable)
 #include "test_tool_table.moc"

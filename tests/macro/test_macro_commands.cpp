@@ -1,3 +1,4 @@
+#include "support/test_case.h"
 #include <QToolButton>
 #include "app/macro_commands.h"
 #include "macro/macro_runner.h"
@@ -24,7 +25,7 @@ void waitForRun(TMacroCommands& m)
 }
 } // namespace
 
-class TestMacroCommands : public QObject {
+class TestMacroCommands : public MedrovaTestCase {
     Q_OBJECT
 private Q_SLOTS:
     void runMacroOpensTabAndDisablesControls()
@@ -142,5 +143,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestMacroCommands)
+MEDROVA_TEST_MAIN(TestMacroCommands)
 #include "test_macro_commands.moc"
