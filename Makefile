@@ -37,7 +37,7 @@ $(TSAN_DIR)/CMakeCache.txt: | deps
 tsan: deps $(TSAN_DIR)/CMakeCache.txt
 	@cmake --build $(TSAN_DIR) -j $(JOBS) --target $(subst |, ,$(TSAN_TESTS))
 	@cd $(TSAN_DIR) && QT_QPA_PLATFORM=offscreen \
-	  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan.supp" \
+	  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ignore_noninstrumented_modules=1" \
 	  ctest --output-on-failure -j $(JOBS) -R '^($(TSAN_TESTS))$$'
 
 $(BENCH_DIR)/CMakeCache.txt: | deps

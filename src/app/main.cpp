@@ -41,7 +41,8 @@ int main(int argc, char** argv)
     const QString pending = CrashReporter::takePendingReport();
     if (!pending.isEmpty())
         prompter.information(QStringLiteral("Medrova ended unexpectedly last time. A crash report was "
-                                            "written to %1").arg(QDir::toNativeSeparators(pending)));
+                                            "written to %1")
+                                 .arg(QDir::toNativeSeparators(pending)));
 
     // Start-up, in its fixed order. The main window runs the single-instance check while it
     // is created; a second instance has asked the first to come forward and ends here. The data
@@ -72,9 +73,11 @@ int main(int argc, char** argv)
     delete splash;
 
     mainForm.SetupProgram();
-    // The panes, the note tabs and the long-lived macro windows over the opened tables.
+    // The panes and the note tabs over the opened tables, with the Add Diagnosis dialog.
     mainForm.attachDataModule(*dataModule);
     QCoreApplication::processEvents();
+    // The login check comes here, with the users and their password.
+    mainForm.createLongLivedWindows();
 
     mainForm.showMaximized();
     const int rc = app.exec();

@@ -4,15 +4,17 @@
 #include "app/choose_date_dialog.h"
 #include "app/help_topics.h"
 #include "app/help_window.h"
-#include "app/macro_commands.h"
 #include "app/single_instance.h"
-#include "macro/insert_entries.h"
 #include "library/diagnosis_pane.h"
+#include "macro/insert_entries.h"
+#include "macro/macro_commands.h"
+#include "macro/paste_macro_form.h"
+#include "macro/pick_list_dialog.h"
 #include "notes/note_tabs.h"
 #include "notes/patient_pane.h"
-#include "platform/note_editor.h"
 #include "platform/clock.h"
 #include "platform/errors.h"
+#include "platform/note_editor.h"
 #include "platform/prompter.h"
 #include "store/data_module.h"
 
@@ -27,10 +29,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QToolButton>
 #include <QMenuBar>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
@@ -39,16 +41,18 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QToolTip>
 #include <QVBoxLayout>
 
-namespace {
+namespace
+{
 constexpr int PickPanelWidth = 290;
 // Design heights of the two grids of the pick panel: a header and five rows, a header and eight.
 constexpr int PatientGridDesignHeight = 110;
 constexpr int DiagnosisGridDesignHeight = 160;
 constexpr int TooltipMs = 3500;
-const char* const HintProperty = "hint";       // the hint text exactly as specified
+const char* const HintProperty = "hint";        // the hint text exactly as specified
 const char* const HelpProperty = "helpContext"; // F1 context number
 
 const QString NoTabHint = QStringLiteral("Choose a patient & Dx then click \"New\"");
@@ -65,7 +69,8 @@ QString displayHint(QString hint)
 } // namespace
 
 // Shows tooltips for TooltipMs while program hints are on and none at all while they are off.
-class HintFilter : public QObject {
+class HintFilter : public QObject
+{
 public:
     using QObject::QObject;
     bool enabled = true;
@@ -155,6 +160,11 @@ TMainForm::TMainForm(QWidget* parent, const QString& instanceTitle) : QMainWindo
     connect(m_timer, &QTimer::timeout, this, &TMainForm::TimerUpdateStatusBar);
     m_timer->start();
 
+    connect(&m_ws, &Workspace::activeNoteChanged, this, &TMainForm::updateCaption);
+    connect(&m_ws, &Workspace::busyChanged, this, &TMainForm::updateStatusTimer);
+    connect(&m_ws, &Workspace::hintRequested, this, &TMainForm::setHintText);
+    connect(&m_ws, &Workspace::pickPanelRequested, this, &TMainForm::setPickPanelShown);
+
     // F1 anywhere in the window opens the help topic of the control that has the focus.
     auto* help = new QAction(this);
     help->setShortcut(QKeySequence(Qt::Key_F1));
@@ -177,194 +187,204 @@ TMainForm::~TMainForm()
     // signal or event sent while the widgets are torn down reaches a half-destroyed window.
     delete m_macros;
     delete m_tabs;
+    m_macros = nullptr;
+    m_tabs = nullptr;
 }
 
-bool TMainForm::isPrimaryInstance() const { return m_instance->isPrimary(); }
-
-QAction* TMainForm::addCommand(QMenu* menu, const QString& name, const QString& caption,
-                               const QString& shortcut, const QString& hint, int help)
+bool TMainForm::isPrimaryInstance() const
 {
-    auto* a = new QAction(caption, this);
-    a->setObjectName(name);
-    if (!shortcut.isEmpty())
-        a->setShortcut(QKeySequence(shortcut));
+    return m_instance->isPrimary();
+}
+
+QAction* TMainForm::addCommand(QMenu* menu, Command id, const QString& caption, const QString& shortcut,
+                               const QString& hint, int help)
+{
+    QAction* a = m_commands.add(id, caption, QKeySequence(shortcut));
     if (!hint.isEmpty()) {
         a->setProperty(HintProperty, hint);
         a->setToolTip(displayHint(hint));
     }
     if (help)
         a->setProperty(HelpProperty, help);
-    // Commands whose windows are not part of the program yet stay visible but unavailable;
-    // the code that brings them enables them.
-    a->setEnabled(false);
     if (menu)
         menu->addAction(a);
-    m_actions.insert(name, a);
     return a;
+}
+
+QMenu* TMainForm::addMenu(QMenu* parent, Menu id, const QString& caption, int help)
+{
+    static const char* const names[] = {
+        "FileMenu",       "ReopenMenu",          "EditMenu",         "ChangeCaseMenu", "InsertMenu",
+        "UsersMenu",      "FunctionsMenu",       "ProgramFilesMenu", "OptionsMenu",    "DefaultNoteDateMenu",
+        "PrintQueueMenu", "SecurityOptionsMenu", "PatientDataMenu",  "HelpMenu"};
+    static_assert(std::size(names) == size_t(Menu::Count));
+    QMenu* m = parent ? parent->addMenu(caption) : menuBar()->addMenu(caption);
+    m->setObjectName(QString::fromLatin1(names[size_t(id)]));
+    m->setToolTipsVisible(true);
+    if (help)
+        m->setProperty(HelpProperty, help);
+    m->installEventFilter(this);
+    m_menus[size_t(id)] = m;
+    return m;
 }
 
 void TMainForm::buildMenus()
 {
     using namespace HelpContext;
-    auto addMenu = [this](QMenu* parent, const QString& name, const QString& caption, int help) {
-        QMenu* m = parent ? parent->addMenu(caption) : menuBar()->addMenu(caption);
-        m->setObjectName(name);
-        m->setToolTipsVisible(true);
-        if (help)
-            m->setProperty(HelpProperty, help);
-        m->installEventFilter(this);
-        m_menus.insert(name, m);
-        return m;
-    };
 
-    QMenu* file = addMenu(nullptr, QStringLiteral("FileMenu"), QStringLiteral("File"), NoteArea);
-    addCommand(file, QStringLiteral("NewNote"), QStringLiteral("&New Note"), QStringLiteral("Ctrl+N"),
+    QMenu* file = addMenu(nullptr, Menu::File, QStringLiteral("File"), NoteArea);
+    addCommand(file, Command::NewNote, QStringLiteral("&New Note"), QStringLiteral("Ctrl+N"),
                QStringLiteral("Select a new patient"), NoteArea);
-    addCommand(file, QStringLiteral("OpenOldNote"), QStringLiteral("&Open Old Note..."), QStringLiteral("Ctrl+O"),
+    addCommand(file, Command::OpenOldNote, QStringLiteral("&Open Old Note..."), QStringLiteral("Ctrl+O"),
                QStringLiteral("Open an Old Note \r\nin the current patient tab\r\n"), NoteArea);
-    addCommand(nullptr, QStringLiteral("OpenPatientTabAndNote"), QString(), QString(),
+    addCommand(nullptr, Command::OpenPatientTabAndNote, QString(), QString(),
                QStringLiteral("Open Patient Tab\r\nand Old Note"), NoteArea);
-    addCommand(file, QStringLiteral("SaveNote"), QStringLiteral("&Save Note"), QStringLiteral("Ctrl+S"), {}, NoteArea);
-    addCommand(file, QStringLiteral("SaveAs"), QStringLiteral("Save &As..."), QStringLiteral("Ctrl+Alt+S"), {}, NoteArea);
-    addCommand(file, QStringLiteral("CloseActiveTab"), QStringLiteral("Close Active Tab"), QStringLiteral("Ctrl+Q"),
+    addCommand(file, Command::SaveNote, QStringLiteral("&Save Note"), QStringLiteral("Ctrl+S"), {}, NoteArea);
+    addCommand(file, Command::SaveAs, QStringLiteral("Save &As..."), QStringLiteral("Ctrl+Alt+S"), {},
+               NoteArea);
+    addCommand(file, Command::CloseActiveTab, QStringLiteral("Close Active Tab"), QStringLiteral("Ctrl+Q"),
                QStringLiteral("Close Pateint Tab"), NoteArea);
     file->addSeparator();
-    addCommand(file, QStringLiteral("PrintSetup"), QStringLiteral("Print Setup"), {}, {}, NoteArea);
-    addCommand(file, QStringLiteral("PrintPreview"), QStringLiteral("Print Pre&view"), {}, {}, NoteArea);
-    addCommand(file, QStringLiteral("Print"), QStringLiteral("&Print"), QStringLiteral("Ctrl+P"), {}, NoteArea);
+    addCommand(file, Command::PrintSetup, QStringLiteral("Print Setup"), {}, {}, NoteArea);
+    addCommand(file, Command::PrintPreview, QStringLiteral("Print Pre&view"), {}, {}, NoteArea);
+    addCommand(file, Command::Print, QStringLiteral("&Print"), QStringLiteral("Ctrl+P"), {}, NoteArea);
     m_queueSeparator = file->addSeparator();
-    addCommand(file, QStringLiteral("PrintQueue"), QStringLiteral("Print Queue"), {}, {}, PrintQueue);
-    addCommand(file, QStringLiteral("ClearQueue"), QStringLiteral("Clear Queue"), {}, {}, PrintQueue);
-    addCommand(file, QStringLiteral("TransferQueue"), QStringLiteral("Transfer Queue to Floppy"), {}, {}, PrintQueue);
+    addCommand(file, Command::PrintQueue, QStringLiteral("Print Queue"), {}, {}, PrintQueue);
+    addCommand(file, Command::ClearQueue, QStringLiteral("Clear Queue"), {}, {}, PrintQueue);
+    addCommand(file, Command::TransferQueue, QStringLiteral("Transfer Queue to Floppy"), {}, {}, PrintQueue);
     file->addSeparator();
-    QMenu* reopen = addMenu(file, QStringLiteral("ReopenMenu"), QStringLiteral("Reopen"), NoteArea);
+    QMenu* reopen = addMenu(file, Menu::Reopen, QStringLiteral("Reopen"), NoteArea);
     connect(reopen, &QMenu::aboutToShow, this, &TMainForm::rebuildReopenMenu);
-    QAction* clearMru = addCommand(nullptr, QStringLiteral("ClearMRU"), QStringLiteral("&Clear MRU List"), {}, {}, NoteArea);
-    clearMru->setEnabled(true);
-    connect(clearMru, &QAction::triggered, this, &TMainForm::ClearMRUClick);
+    m_commands.adopt(Command::ReopenMenu, reopen->menuAction());
+    m_commands.setAvailable(Command::ReopenMenu, true);
+    addCommand(nullptr, Command::ClearMRU, QStringLiteral("&Clear MRU List"), {}, {}, NoteArea);
+    m_commands.bind(Command::ClearMRU, this, &TMainForm::ClearMRUClick);
     rebuildReopenMenu();
     file->addSeparator();
-    QAction* exit = addCommand(file, QStringLiteral("Exit"), QStringLiteral("E&xit"), QStringLiteral("Alt+X"));
-    exit->setEnabled(true);
-    connect(exit, &QAction::triggered, this, &QWidget::close);
+    addCommand(file, Command::Exit, QStringLiteral("E&xit"), QStringLiteral("Alt+X"));
+    m_commands.bind(Command::Exit, this, &QWidget::close);
 
-    QMenu* edit = addMenu(nullptr, QStringLiteral("EditMenu"), QStringLiteral("Edit"), NoteArea);
-    addCommand(edit, QStringLiteral("Undo"), QStringLiteral("&Undo"), QStringLiteral("Ctrl+Z"));
-    addCommand(edit, QStringLiteral("Cut"), QStringLiteral("Cu&t"), QStringLiteral("Ctrl+X"));
-    addCommand(edit, QStringLiteral("Copy"), QStringLiteral("&Copy"), QStringLiteral("Ctrl+C"));
-    addCommand(edit, QStringLiteral("Paste"), QStringLiteral("&Paste"), QStringLiteral("Ctrl+V"));
+    QMenu* edit = addMenu(nullptr, Menu::Edit, QStringLiteral("Edit"), NoteArea);
+    addCommand(edit, Command::Undo, QStringLiteral("&Undo"), QStringLiteral("Ctrl+Z"));
+    addCommand(edit, Command::Cut, QStringLiteral("Cu&t"), QStringLiteral("Ctrl+X"));
+    addCommand(edit, Command::Copy, QStringLiteral("&Copy"), QStringLiteral("Ctrl+C"));
+    addCommand(edit, Command::Paste, QStringLiteral("&Paste"), QStringLiteral("Ctrl+V"));
     edit->addSeparator();
-    addCommand(edit, QStringLiteral("FindAndReplace"), QStringLiteral("Find and Replace"), QStringLiteral("Ctrl+F"));
+    addCommand(edit, Command::FindAndReplace, QStringLiteral("Find and Replace"), QStringLiteral("Ctrl+F"));
     edit->addSeparator();
-    addCommand(edit, QStringLiteral("Bold"), QStringLiteral("&Bold"), QStringLiteral("Ctrl+B"));
-    addCommand(edit, QStringLiteral("Italic"), QStringLiteral("&Italic"), QStringLiteral("Ctrl+I"));
-    addCommand(edit, QStringLiteral("Underline"), QStringLiteral("&Underline"));
-    QMenu* caseMenu = addMenu(edit, QStringLiteral("ChangeCaseMenu"), QStringLiteral("Change Case of Selected"), NoteArea);
-    addCommand(caseMenu, QStringLiteral("LowerCase"), QStringLiteral("lower case"));
-    addCommand(caseMenu, QStringLiteral("UpperCase"), QStringLiteral("UPPER CASE"));
-    addCommand(caseMenu, QStringLiteral("SentenceCase"), QStringLiteral("Sentence case."));
-    addCommand(caseMenu, QStringLiteral("TitleCase"), QStringLiteral("Title Case"));
-    addCommand(caseMenu, QStringLiteral("ToggleCase"), QStringLiteral("tOGGLE cASE"));
+    addCommand(edit, Command::Bold, QStringLiteral("&Bold"), QStringLiteral("Ctrl+B"));
+    addCommand(edit, Command::Italic, QStringLiteral("&Italic"), QStringLiteral("Ctrl+I"));
+    addCommand(edit, Command::Underline, QStringLiteral("&Underline"));
+    QMenu* caseMenu = addMenu(edit, Menu::ChangeCase, QStringLiteral("Change Case of Selected"), NoteArea);
+    addCommand(caseMenu, Command::LowerCase, QStringLiteral("lower case"));
+    addCommand(caseMenu, Command::UpperCase, QStringLiteral("UPPER CASE"));
+    addCommand(caseMenu, Command::SentenceCase, QStringLiteral("Sentence case."));
+    addCommand(caseMenu, Command::TitleCase, QStringLiteral("Title Case"));
+    addCommand(caseMenu, Command::ToggleCase, QStringLiteral("tOGGLE cASE"));
     edit->addSeparator();
-    addCommand(edit, QStringLiteral("Font"), QStringLiteral("&Font..."));
-    addCommand(edit, QStringLiteral("ToggleSubscript"), QStringLiteral("Toggle Subscript"));
-    addCommand(edit, QStringLiteral("ToggleSuperscript"), QStringLiteral("Toggle Superscript"));
+    addCommand(edit, Command::Font, QStringLiteral("&Font..."));
+    addCommand(edit, Command::ToggleSubscript, QStringLiteral("Toggle Subscript"));
+    addCommand(edit, Command::ToggleSuperscript, QStringLiteral("Toggle Superscript"));
 
-    QMenu* insert = addMenu(nullptr, QStringLiteral("InsertMenu"), QStringLiteral("&Insert"), NoteArea);
-    addCommand(insert, QStringLiteral("EditInsertMenu"), QStringLiteral("Edit Insert Menu"), {}, {}, NoteArea);
+    QMenu* insert = addMenu(nullptr, Menu::Insert, QStringLiteral("&Insert"), NoteArea);
+    addCommand(insert, Command::EditInsertMenu, QStringLiteral("Edit Insert Menu"), {}, {}, NoteArea);
     insert->addSeparator();
+    m_commands.adopt(Command::InsertMenu, insert->menuAction());
+    m_commands.setAvailable(Command::InsertMenu, true);
     for (const InsertEntry& e : builtInInsertEntries())
-        addCommand(insert, QString::fromLatin1(e.name), e.caption, e.shortcut, {}, NoteArea);
+        addCommand(insert, e.command, e.caption, e.shortcut, {}, NoteArea);
     insert->addSeparator();
 
-    addMenu(nullptr, QStringLiteral("UsersMenu"), QStringLiteral("Users"), 0);
+    QMenu* users = addMenu(nullptr, Menu::Users, QStringLiteral("Users"), 0);
+    m_commands.adopt(Command::UsersMenu, users->menuAction());
+    m_commands.setAvailable(Command::UsersMenu, true);
 
-    QMenu* functions = addMenu(nullptr, QStringLiteral("FunctionsMenu"), QStringLiteral("Functions"), PickPanel);
-    QAction* pick = addCommand(functions, QStringLiteral("PickPanelMenu"), QStringLiteral("Hide Pick Panel"),
-                               QStringLiteral("F6"), {}, PickPanel);
-    pick->setEnabled(true);
-    connect(pick, &QAction::triggered, this, &TMainForm::PickPanelClick);
-    addCommand(functions, QStringLiteral("SpellCheck"), QStringLiteral("&Spell Check"), QStringLiteral("F7"),
+    QMenu* functions = addMenu(nullptr, Menu::Functions, QStringLiteral("Functions"), PickPanel);
+    addCommand(functions, Command::PickPanel, QStringLiteral("Hide Pick Panel"), QStringLiteral("F6"), {},
+               PickPanel);
+    m_commands.bind(Command::PickPanel, this, &TMainForm::PickPanelClick);
+    addCommand(functions, Command::SpellCheck, QStringLiteral("&Spell Check"), QStringLiteral("F7"),
                QStringLiteral("Spell Check"), SpellCheck);
 
-    QMenu* programFiles = addMenu(nullptr, QStringLiteral("ProgramFilesMenu"), QStringLiteral("Program Files"), ProgramFiles);
-    addCommand(programFiles, QStringLiteral("BackupOrRestore"), QStringLiteral("Backup or Restore"), {}, {}, Backup);
-    addCommand(programFiles, QStringLiteral("ImportMacros"), QStringLiteral("Import Macros"), {}, {}, ImportMacros);
-    addCommand(programFiles, QStringLiteral("SearchMacros"), QStringLiteral("Search Macros"), {}, {}, ProgramFiles);
-    addCommand(programFiles, QStringLiteral("ReplaceInMacros"), QStringLiteral("Replace in Macros"), {}, {}, ProgramFiles);
+    QMenu* programFiles = addMenu(nullptr, Menu::ProgramFiles, QStringLiteral("Program Files"), ProgramFiles);
+    addCommand(programFiles, Command::BackupOrRestore, QStringLiteral("Backup or Restore"), {}, {}, Backup);
+    addCommand(programFiles, Command::ImportMacros, QStringLiteral("Import Macros"), {}, {}, ImportMacros);
+    addCommand(programFiles, Command::SearchMacros, QStringLiteral("Search Macros"), {}, {}, ProgramFiles);
+    addCommand(programFiles, Command::ReplaceInMacros, QStringLiteral("Replace in Macros"), {}, {},
+               ProgramFiles);
 
-    QMenu* options = addMenu(nullptr, QStringLiteral("OptionsMenu"), QStringLiteral("Options"), 0);
-    auto checkable = [this](QMenu* m, const QString& name, const QString& caption, int help,
+    QMenu* options = addMenu(nullptr, Menu::Options, QStringLiteral("Options"), 0);
+    auto checkable = [this](QMenu* m, Command id, const QString& caption, int help,
                             void (TMainForm::*handler)()) {
-        QAction* a = addCommand(m, name, caption, {}, {}, help);
+        QAction* a = addCommand(m, id, caption, {}, {}, help);
         a->setCheckable(true);
-        a->setEnabled(true);
-        connect(a, &QAction::triggered, this, handler);
+        m_commands.bind(id, this, handler);
         return a;
     };
-    checkable(options, QStringLiteral("AutoTogglePickPanel"), QStringLiteral("Auto-toggle Pick Panel"), PickPanel,
+    checkable(options, Command::AutoTogglePickPanel, QStringLiteral("Auto-toggle Pick Panel"), PickPanel,
               &TMainForm::AutoToggleClick);
-    QMenu* noteDate = addMenu(options, QStringLiteral("DefaultNoteDateMenu"), QStringLiteral("Default Note Date"), 0);
+    QMenu* noteDate = addMenu(options, Menu::DefaultNoteDate, QStringLiteral("Default Note Date"), 0);
     auto* dateGroup = new QActionGroup(this);
-    QAction* today = checkable(noteDate, QStringLiteral("DefaultDateToday"), QStringLiteral("Today"), 0,
+    QAction* today = checkable(noteDate, Command::DefaultDateToday, QStringLiteral("Today"), 0,
                                &TMainForm::DefaultDateTodayClick);
-    QAction* set = checkable(noteDate, QStringLiteral("DefaultDateSet"), QStringLiteral("Set"), 0,
+    QAction* set = checkable(noteDate, Command::DefaultDateSet, QStringLiteral("Set"), 0,
                              &TMainForm::DefaultDateSetClick);
     dateGroup->addAction(today);
     dateGroup->addAction(set);
     today->setChecked(true);
-    checkable(options, QStringLiteral("FlickerReduction"), QStringLiteral("Flicker Reduction"), 0,
+    checkable(options, Command::FlickerReduction, QStringLiteral("Flicker Reduction"), 0,
               &TMainForm::FlickerReductionClick);
-    QMenu* queue = addMenu(options, QStringLiteral("PrintQueueMenu"), QStringLiteral("Print Queue"), PrintQueue);
+    QMenu* queue = addMenu(options, Menu::PrintQueue, QStringLiteral("Print Queue"), PrintQueue);
     auto* queueGroup = new QActionGroup(this);
-    for (const auto& [name, caption] : {std::pair{"QueueContinuous", "To Continuous Feed Paper"},
-                                        std::pair{"QueueNewSheet", "To New Sheet Each Note"},
-                                        std::pair{"QueueOff", "Print Queue Off"}}) {
-        QAction* a = addCommand(queue, QString::fromLatin1(name), QString::fromLatin1(caption), {}, {}, PrintQueue);
+    for (const auto& [id, caption] : {std::pair{Command::QueueContinuous, "To Continuous Feed Paper"},
+                                      std::pair{Command::QueueNewSheet, "To New Sheet Each Note"},
+                                      std::pair{Command::QueueOff, "Print Queue Off"}}) {
+        QAction* a = addCommand(queue, id, QString::fromLatin1(caption), {}, {}, PrintQueue);
         a->setCheckable(true);
         queueGroup->addAction(a);
     }
-    checkable(options, QStringLiteral("ShowPatientHints"), QStringLiteral("Show Patient Management Hints"),
+    checkable(options, Command::ShowPatientHints, QStringLiteral("Show Patient Management Hints"),
               PatientHints, &TMainForm::ShowPatientHintsClick);
-    checkable(options, QStringLiteral("ShowHints"), QStringLiteral("Show Program Hints"), ProgramHints,
+    checkable(options, Command::ShowHints, QStringLiteral("Show Program Hints"), ProgramHints,
               &TMainForm::ShowHintsClick);
-    QMenu* security = addMenu(options, QStringLiteral("SecurityOptionsMenu"), QStringLiteral("SecurityOptions"), 0);
-    QAction* blanker = addCommand(security, QStringLiteral("ConfigureScreenBlanker"), QStringLiteral("Configure Sreen Blanker"));
-    blanker->setEnabled(true);
-    connect(blanker, &QAction::triggered, this, &TMainForm::ScreenBlankerClick);
-    addCommand(security, QStringLiteral("LoginPWMenu"), QStringLiteral("Require Login Password"));
-    checkable(security, QStringLiteral("PtDataEncryptedMenu"), QStringLiteral("Patient Data Encrypted"), 0,
+    QMenu* security = addMenu(options, Menu::SecurityOptions, QStringLiteral("SecurityOptions"), 0);
+    addCommand(security, Command::ConfigureScreenBlanker, QStringLiteral("Configure Sreen Blanker"));
+    m_commands.bind(Command::ConfigureScreenBlanker, this, &TMainForm::ScreenBlankerClick);
+    addCommand(security, Command::LoginPassword, QStringLiteral("Require Login Password"));
+    checkable(security, Command::PatientDataEncrypted, QStringLiteral("Patient Data Encrypted"), 0,
               &TMainForm::PtDataEncryptedMenuClick);
 
-    QMenu* patient = addMenu(nullptr, QStringLiteral("PatientDataMenu"), QStringLiteral("Patient &Data"), HelpContext::PatientGrid);
-    addCommand(patient, QStringLiteral("ViewAndEdit"), QStringLiteral("View and Edit"), QStringLiteral("Ctrl+D"), {}, HelpContext::PatientGrid);
-    addCommand(patient, QStringLiteral("AddAPatient"), QStringLiteral("Add A Patient"), QStringLiteral("F8"), {}, AddPatient);
-    addCommand(patient, QStringLiteral("PediatricImmunizations"), QStringLiteral("Pediatric Immunizations"), {}, {}, HelpContext::PatientGrid);
+    QMenu* patient =
+        addMenu(nullptr, Menu::PatientData, QStringLiteral("Patient &Data"), HelpContext::PatientGrid);
+    addCommand(patient, Command::ViewAndEdit, QStringLiteral("View and Edit"), QStringLiteral("Ctrl+D"), {},
+               HelpContext::PatientGrid);
+    addCommand(patient, Command::AddAPatient, QStringLiteral("Add A Patient"), QStringLiteral("F8"), {},
+               AddPatient);
+    addCommand(patient, Command::PediatricImmunizations, QStringLiteral("Pediatric Immunizations"), {}, {},
+               HelpContext::PatientGrid);
 
-    QMenu* help = addMenu(nullptr, QStringLiteral("HelpMenu"), QStringLiteral("Help"), Contents);
-    QAction* showHelp = addCommand(help, QStringLiteral("ShowHelp"), QStringLiteral("Show &Help"), {}, {}, Contents);
-    showHelp->setEnabled(true);
-    connect(showHelp, &QAction::triggered, this, &TMainForm::ShowHelpClick);
-    QAction* about = addCommand(help, QStringLiteral("About"), QStringLiteral("&About..."), {}, {}, Contents);
-    about->setEnabled(true);
-    connect(about, &QAction::triggered, this, &TMainForm::AboutClick);
+    QMenu* help = addMenu(nullptr, Menu::Help, QStringLiteral("Help"), Contents);
+    addCommand(help, Command::ShowHelp, QStringLiteral("Show &Help"), {}, {}, Contents);
+    m_commands.bind(Command::ShowHelp, this, &TMainForm::ShowHelpClick);
+    addCommand(help, Command::About, QStringLiteral("&About..."), {}, {}, Contents);
+    m_commands.bind(Command::About, this, &TMainForm::AboutClick);
 }
 
 void TMainForm::buildToolBar()
 {
     QStyle* s = style();
-    auto put = [this](const QString& name, const QIcon& icon) {
-        QAction* a = m_actions.value(name);
+    auto put = [this](Command id, const QIcon& icon) {
+        QAction* a = m_commands.action(id);
         if (!icon.isNull())
             a->setIcon(icon);
         m_toolBar->addAction(a);
         return a;
     };
-    put(QStringLiteral("NewNote"), s->standardIcon(QStyle::SP_FileIcon));
-    put(QStringLiteral("OpenOldNote"), s->standardIcon(QStyle::SP_DialogOpenButton));
-    put(QStringLiteral("OpenPatientTabAndNote"), s->standardIcon(QStyle::SP_DirOpenIcon));
-    put(QStringLiteral("CloseActiveTab"), s->standardIcon(QStyle::SP_DialogCloseButton));
-    put(QStringLiteral("SpellCheck"), s->standardIcon(QStyle::SP_DialogApplyButton));
+    put(Command::NewNote, s->standardIcon(QStyle::SP_FileIcon));
+    put(Command::OpenOldNote, s->standardIcon(QStyle::SP_DialogOpenButton));
+    put(Command::OpenPatientTabAndNote, s->standardIcon(QStyle::SP_DirOpenIcon));
+    put(Command::CloseActiveTab, s->standardIcon(QStyle::SP_DialogCloseButton));
+    put(Command::SpellCheck, s->standardIcon(QStyle::SP_DialogApplyButton));
     m_toolBar->addSeparator();
     m_fontSize = new QComboBox(m_toolBar);
     m_fontSize->setObjectName(QStringLiteral("FontSizeBox"));
@@ -374,32 +394,32 @@ void TMainForm::buildToolBar()
     m_fontSize->setEnabled(false);
     m_toolBar->addWidget(m_fontSize);
     // The format buttons carry their own letter or sign; they act on the note (editing commands).
-    auto format = [this](const QString& name, const QString& text, const QString& hint) {
-        QAction* a = addCommand(nullptr, name, text, {}, hint, HelpContext::NoteArea);
+    auto format = [this](Command id, const QString& text, const QString& hint) {
+        QAction* a = addCommand(nullptr, id, text, {}, hint, HelpContext::NoteArea);
         m_toolBar->addAction(a);
         return a;
     };
-    QAction* b = format(QStringLiteral("BoldButton"), QStringLiteral("B"), QStringLiteral("Bold"));
+    QAction* b = format(Command::BoldButton, QStringLiteral("B"), QStringLiteral("Bold"));
     QFont f = b->font();
     f.setBold(true);
     b->setFont(f);
-    QAction* i = format(QStringLiteral("ItalicButton"), QStringLiteral("I"), QStringLiteral("Italic"));
+    QAction* i = format(Command::ItalicButton, QStringLiteral("I"), QStringLiteral("Italic"));
     f = i->font();
     f.setItalic(true);
     i->setFont(f);
-    QAction* u = format(QStringLiteral("UnderlineButton"), QStringLiteral("U"), QStringLiteral("Underline"));
+    QAction* u = format(Command::UnderlineButton, QStringLiteral("U"), QStringLiteral("Underline"));
     f = u->font();
     f.setUnderline(true);
     u->setFont(f);
-    format(QStringLiteral("CenterButton"), QStringLiteral("Center"), QStringLiteral("Center"));
-    format(QStringLiteral("AlignLeftButton"), QStringLiteral("Left"), QStringLiteral("Align Left"));
-    format(QStringLiteral("BulletsButton"), QStringLiteral("Bullets"), QStringLiteral("Bullets"));
+    format(Command::CenterButton, QStringLiteral("Center"), QStringLiteral("Center"));
+    format(Command::AlignLeftButton, QStringLiteral("Left"), QStringLiteral("Align Left"));
+    format(Command::BulletsButton, QStringLiteral("Bullets"), QStringLiteral("Bullets"));
 }
 
 void TMainForm::buildStatusBar()
 {
-    const QString initial[4] = {QStringLiteral("      Font"), QStringLiteral("    Caps"), QStringLiteral("   Num"),
-                                QStringLiteral("Hints")};
+    const QString initial[4] = {QStringLiteral("      Font"), QStringLiteral("    Caps"),
+                                QStringLiteral("   Num"), QStringLiteral("Hints")};
     const int widths[3] = {150, 70, 70};
     for (int i = 0; i < 4; ++i) {
         m_panels[i] = new QLabel(initial[i], m_status);
@@ -420,79 +440,79 @@ void TMainForm::SetupProgram()
 {
     // Until users are managed, the current user is the last one recorded when that user has
     // a section of his own; otherwise nobody, and user keys take their defaults.
-    m_user = FrameRules::startupUser();
-    m_options = MainOptions::read(m_user);
-    const int sizeIndex = m_fontSize->findText(m_options.fontSize);
-    if (sizeIndex >= 0)
-        m_fontSize->setCurrentIndex(sizeIndex);
-    else
-        m_fontSize->setEditText(m_options.fontSize);
-    m_noteDate.chooseToday();
-    action(QStringLiteral("DefaultDateToday"))->setChecked(true);
+    m_ws.setCurrentUser(FrameRules::startupUser());
+    const MainOptions& o = m_ws.options();
+    showFontSize(o.fontSize.toInt());
+    if (m_fontSize->currentText() != o.fontSize)
+        m_fontSize->setEditText(o.fontSize);
+    m_ws.defaultNoteDate().chooseToday();
+    action(Command::DefaultDateToday)->setChecked(true);
 
-    action(QStringLiteral("PtDataEncryptedMenu"))->setChecked(m_options.patientDataEncrypted);
-    action(QStringLiteral("AutoTogglePickPanel"))->setChecked(m_options.autoToggle);
-    action(QStringLiteral("ShowHints"))->setChecked(m_options.showHints);
-    action(QStringLiteral("ShowPatientHints"))->setChecked(m_options.showPatientHints);
-    action(QStringLiteral("FlickerReduction"))->setChecked(m_options.flickerReduction);
+    action(Command::PatientDataEncrypted)->setChecked(o.patientDataEncrypted);
+    action(Command::AutoTogglePickPanel)->setChecked(o.autoToggle);
+    action(Command::ShowHints)->setChecked(o.showHints);
+    action(Command::ShowPatientHints)->setChecked(o.showPatientHints);
+    action(Command::FlickerReduction)->setChecked(o.flickerReduction);
 
-    const QueueMode mode = m_options.queueMode;
-    action(QStringLiteral("QueueOff"))->setChecked(mode == QueueMode::Off);
-    action(QStringLiteral("QueueContinuous"))->setChecked(mode == QueueMode::Continuous);
-    action(QStringLiteral("QueueNewSheet"))->setChecked(mode == QueueMode::NewSheet);
+    const QueueMode mode = o.queueMode;
+    action(Command::QueueOff)->setChecked(mode == QueueMode::Off);
+    action(Command::QueueContinuous)->setChecked(mode == QueueMode::Continuous);
+    action(Command::QueueNewSheet)->setChecked(mode == QueueMode::NewSheet);
     const bool queueOn = mode != QueueMode::Off;
     m_queueSeparator->setVisible(queueOn);
-    for (const char* name : {"PrintQueue", "ClearQueue", "TransferQueue"})
-        action(QString::fromLatin1(name))->setVisible(queueOn);
+    for (Command id : {Command::PrintQueue, Command::ClearQueue, Command::TransferQueue})
+        action(id)->setVisible(queueOn);
 
-    m_hints->enabled = m_options.showHints;
+    m_hints->enabled = o.showHints;
     setHintText(NoTabHint);
 
-    m_recent.load();
+    m_ws.recentFiles().load();
     rebuildReopenMenu();
+    // Start-up step 9, the print queue loaded from "Queue.rtf", comes with the print queue.
 }
 
-void TMainForm::SetCaptions()
+void TMainForm::updateCaption()
 {
-    setWindowTitle(FrameRules::windowCaption(title(), m_noteOpen, m_noteFile));
+    setWindowTitle(FrameRules::windowCaption(title(), m_ws.noteOpen(), m_ws.noteFile()));
 }
 
-void TMainForm::setActiveNote(bool open, const QString& fileName)
+void TMainForm::showFontSize(int size)
 {
-    m_noteOpen = open;
-    m_noteFile = fileName;
-    SetCaptions();
+    const QString text = QString::number(size);
+    const int i = m_fontSize->findText(text);
+    if (i >= 0)
+        m_fontSize->setCurrentIndex(i);
+    else
+        m_fontSize->setEditText(text);
 }
 
 void TMainForm::attachDataModule(TDataModule1& dm)
 {
     m_dm = &dm;
-    m_tabs = new TNoteTabs(*this, dm);
-    QAction* newNote = action(QStringLiteral("NewNote"));
-    newNote->setEnabled(true);
-    connect(newNote, &QAction::triggered, m_tabs, &TNoteTabs::FileNewCmdExecute);
-    QAction* close = action(QStringLiteral("CloseActiveTab"));
-    close->setEnabled(true);
-    connect(close, &QAction::triggered, m_tabs, &TNoteTabs::CloseActiveWindowExecute);
+    m_tabs = new NoteTabs(m_ws, dm, *m_noteTabs, this);
+    m_commands.bind(Command::NewNote, m_tabs, &NoteTabs::FileNewCmdExecute);
+    m_commands.bind(Command::CloseActiveTab, m_tabs, &NoteTabs::CloseActiveWindowExecute);
+    connect(m_tabs, &NoteTabs::fontSizeShown, this, &TMainForm::showFontSize);
+    connect(m_tabs, &NoteTabs::closingChanged, this, &TMainForm::updateStatusTimer);
 
     // The pick panel: the patient pane above the diagnosis pane, the macro buttons below.
-    m_patientPane = new TPatientPane(dm, m_noteDate);
-    m_dxPane = new TDiagnosisPane(dm);
-    addToPickPanel(m_patientPane);
-    addToPickPanel(m_dxPane);
+    m_patientPane = new PatientPane(dm, m_ws, m_pickPanel);
+    m_dxPane = new DiagnosisPane(dm, m_pickPanel);
+    m_pickLayout->addWidget(m_patientPane);
+    m_pickLayout->addWidget(m_dxPane);
     m_dxPane->ComboBoxCatAddStrings();
     m_dxPane->setPatientFilterHook([&dm] { return dm.kbmTablePatient().filtered(); });
-    connect(m_patientPane, &TPatientPane::hintRequested, this, &TMainForm::setHintText);
-    connect(m_dxPane, &TDiagnosisPane::hintRequested, this, &TMainForm::setHintText);
-    connect(m_patientPane, &TPatientPane::finderReset, m_dxPane, [this] { m_dxPane->setFilterOn(false); });
-    connect(m_patientPane, &TPatientPane::diagnosisFinderRequested, m_dxPane, [this] { m_dxPane->finder()->setFocus(); });
-    connect(m_dxPane, &TDiagnosisPane::enterPressed, m_patientPane, [this] { m_patientPane->finder()->setFocus(); });
-    QAction* addPatient = action(QStringLiteral("AddAPatient"));
-    addPatient->setEnabled(true);
-    connect(addPatient, &QAction::triggered, m_patientPane, &TPatientPane::addPatient);
+    connect(m_patientPane, &PatientPane::hintRequested, this, &TMainForm::setHintText);
+    connect(m_dxPane, &DiagnosisPane::hintRequested, this, &TMainForm::setHintText);
+    connect(m_patientPane, &PatientPane::finderReset, m_dxPane, [this] { m_dxPane->setFilterOn(false); });
+    connect(m_patientPane, &PatientPane::diagnosisFinderRequested, m_dxPane,
+            [this] { m_dxPane->finder()->setFocus(); });
+    connect(m_dxPane, &DiagnosisPane::enterPressed, m_patientPane,
+            [this] { m_patientPane->finder()->setFocus(); });
+    m_commands.bind(Command::AddAPatient, m_patientPane, &PatientPane::addPatient);
 
-    // The macro buttons sit under the presentation list.
-    auto* buttons = new QWidget;
+    // The macro buttons sit under the presentation list; they work once the run's windows exist.
+    auto* buttons = new QWidget(m_pickPanel);
     buttons->setObjectName(QStringLiteral("MacroButtons"));
     buttons->setProperty(HelpProperty, HelpContext::WritingMacros);
     auto* row = new QHBoxLayout(buttons);
@@ -503,11 +523,8 @@ void TMainForm::attachDataModule(TDataModule1& dm)
     m_runMacroPart->setObjectName(QStringLiteral("BtnRunMacroPart"));
     row->addWidget(m_runMacro);
     row->addWidget(m_runMacroPart);
-    m_macros = new TMacroCommands(*this, dm, *m_tabs, m_runMacro, m_runMacroPart);
-    m_patientPane->macroRunning = [this] { return m_macros->MacroRunning(); };
-    m_macros->setNavigatorEnabler([this](bool on) { m_patientPane->setNavigatorHeld(!on); });
     m_pickLayout->addStretch(1); // what is left below a whole row of the grids
-    addToPickPanel(buttons);
+    m_pickLayout->addWidget(buttons);
 
     // The grids grow and shrink by whole rows with the pick panel, the patient grid first.
     m_patientPane->grid()->setFixedHeight(PatientGridDesignHeight);
@@ -517,8 +534,8 @@ void TMainForm::attachDataModule(TDataModule1& dm)
     // header and one row.
     m_pickLayout->setSizeConstraint(QLayout::SetNoConstraint);
     m_pickPanel->setSizePolicy(m_pickPanel->sizePolicy().horizontalPolicy(), QSizePolicy::Ignored);
-    m_pickPanel->setMinimumHeight(
-        FrameRules::smallestPickPanelHeight(m_pickDesignHeight, PatientGridDesignHeight, DiagnosisGridDesignHeight));
+    m_pickPanel->setMinimumHeight(FrameRules::smallestPickPanelHeight(
+        m_pickDesignHeight, PatientGridDesignHeight, DiagnosisGridDesignHeight));
     connect(this, &TMainForm::gridRowsChanged, this, [this](FrameRules::GridRows rows) {
         m_patientPane->grid()->setFixedHeight(FrameRules::gridHeight(PatientGridDesignHeight, rows.patient));
         m_dxPane->grid()->setFixedHeight(FrameRules::gridHeight(DiagnosisGridDesignHeight, rows.diagnosis));
@@ -527,16 +544,22 @@ void TMainForm::attachDataModule(TDataModule1& dm)
     applySizeRule();
 }
 
-QAction* TMainForm::action(const QString& name) const { return m_actions.value(name); }
-QMenu* TMainForm::menu(const QString& name) const { return m_menus.value(name); }
-
-void TMainForm::addToPickPanel(QWidget* pane, int stretch)
+void TMainForm::createLongLivedWindows()
 {
-    pane->setParent(m_pickPanel);
-    m_pickLayout->addWidget(pane, stretch);
+    // In the order of start-up; each is created once and hidden when closed.
+    m_pasteForm = new TPasteMacroForm(this); // "Run Selected Macro Part"
+    // "Edit Macro" comes here, with the macro editor.
+    m_pickList = new TDlgMenu(this);
+    // Then the patient data form, "Search Macros", "Replace in Macros" and "Edit Insert Menu",
+    // each with the part of the program that brings it.
+    m_macros = new MacroCommands(m_ws, *m_dm, *m_tabs, m_commands,
+                                 {m_pickList, m_pasteForm, m_runMacro, m_runMacroPart}, this);
 }
 
-bool TMainForm::pickPanelShown() const { return !m_pickPanel->isHidden(); }
+bool TMainForm::pickPanelShown() const
+{
+    return !m_pickPanel->isHidden();
+}
 
 void TMainForm::setPickPanelShown(bool shown)
 {
@@ -549,24 +572,34 @@ QLabel* TMainForm::statusPanel(int index) const
     return index >= 0 && index < 4 ? m_panels[index] : nullptr;
 }
 
-void TMainForm::setHintText(const QString& text) { m_panels[3]->setText(text); }
-
-void TMainForm::setStatusTimerEnabled(bool on)
+void TMainForm::setHintText(const QString& text)
 {
-    if (on && !m_closing)
-        m_timer->start();
-    else
-        m_timer->stop();
+    m_panels[3]->setText(text);
 }
 
-bool TMainForm::statusTimerEnabled() const { return m_timer->isActive(); }
+void TMainForm::updateStatusTimer()
+{
+    const bool rests = m_closing || m_ws.macroRunning() || (m_tabs && m_tabs->closeInProgress());
+    if (rests)
+        m_timer->stop();
+    else if (!m_timer->isActive())
+        m_timer->start();
+}
 
-bool TMainForm::hintsEnabled() const { return m_hints->enabled; }
+bool TMainForm::statusTimerEnabled() const
+{
+    return m_timer->isActive();
+}
+
+bool TMainForm::hintsEnabled() const
+{
+    return m_hints->enabled;
+}
 
 void TMainForm::DisplayKeyState()
 {
-    if (m_activeEditor)
-        m_panels[0]->setText(m_activeEditor->currentFont().family());
+    if (const auto* editor = m_ws.activeEditorAs<QTextEdit>())
+        m_panels[0]->setText(editor->currentFont().family());
     const KeyLockState locks = m_keyLocks();
     m_panels[1]->setText(FrameRules::capsLockText(locks.capsLock));
     m_panels[2]->setText(FrameRules::numLockText(locks.numLock));
@@ -602,94 +635,98 @@ void TMainForm::writeOption(const std::function<void()>& write)
 
 void TMainForm::PickPanelClick()
 {
-    QAction* a = action(QStringLiteral("PickPanelMenu"));
+    QAction* a = action(Command::PickPanel);
     setPickPanelShown(!pickPanelShown());
     a->setText(FrameRules::nextPickPanelCaption(a->text()));
 }
 
 void TMainForm::AutoToggleClick()
 {
-    const bool on = action(QStringLiteral("AutoTogglePickPanel"))->isChecked();
-    m_options.autoToggle = on;
-    writeOption([&] { MainOptions::writeAutoToggle(m_user, on); });
+    const bool on = action(Command::AutoTogglePickPanel)->isChecked();
+    m_ws.options().autoToggle = on;
+    writeOption([&] { MainOptions::writeAutoToggle(m_ws.currentUser(), on); });
 }
 
 void TMainForm::DefaultDateTodayClick()
 {
-    action(QStringLiteral("DefaultDateToday"))->setChecked(true);
-    m_noteDate.chooseToday();
+    action(Command::DefaultDateToday)->setChecked(true);
+    m_ws.defaultNoteDate().chooseToday();
 }
 
 void TMainForm::DefaultDateSetClick()
 {
     // The radio group has already moved the check; it only stays on "Set" after OK.
-    const bool wasToday = m_noteDate.followsToday();
-    action(wasToday ? QStringLiteral("DefaultDateToday") : QStringLiteral("DefaultDateSet"))->setChecked(true);
+    const bool wasToday = m_ws.defaultNoteDate().followsToday();
+    action(wasToday ? Command::DefaultDateToday : Command::DefaultDateSet)->setChecked(true);
     TChooseDateDialog dialog(Clock::current().today(), this);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    m_noteDate.chooseDate(dialog.date());
-    action(QStringLiteral("DefaultDateSet"))->setChecked(true);
+    m_ws.defaultNoteDate().chooseDate(dialog.date());
+    action(Command::DefaultDateSet)->setChecked(true);
 }
 
 void TMainForm::FlickerReductionClick()
 {
-    const bool on = action(QStringLiteral("FlickerReduction"))->isChecked();
-    m_options.flickerReduction = on;
+    const bool on = action(Command::FlickerReduction)->isChecked();
+    m_ws.options().flickerReduction = on;
     writeOption([&] { MainOptions::writeFlickerReduction(on); });
 }
 
 void TMainForm::ShowHintsClick()
 {
-    const bool on = action(QStringLiteral("ShowHints"))->isChecked();
-    m_options.showHints = on;
+    const bool on = action(Command::ShowHints)->isChecked();
+    m_ws.options().showHints = on;
     m_hints->enabled = on;
     if (!on)
         QToolTip::hideText();
-    writeOption([&] { MainOptions::writeShowHints(m_user, on); });
+    writeOption([&] { MainOptions::writeShowHints(m_ws.currentUser(), on); });
 }
 
 void TMainForm::ShowPatientHintsClick()
 {
-    const bool on = action(QStringLiteral("ShowPatientHints"))->isChecked();
-    m_options.showPatientHints = on;
-    writeOption([&] { MainOptions::writeShowPatientHints(m_user, on); });
+    const bool on = action(Command::ShowPatientHints)->isChecked();
+    m_ws.options().showPatientHints = on;
+    writeOption([&] { MainOptions::writeShowPatientHints(m_ws.currentUser(), on); });
 }
 
 void TMainForm::PtDataEncryptedMenuClick()
 {
-    const bool on = action(QStringLiteral("PtDataEncryptedMenu"))->isChecked();
-    m_options.patientDataEncrypted = on;
+    const bool on = action(Command::PatientDataEncrypted)->isChecked();
+    m_ws.options().patientDataEncrypted = on;
     writeOption([&] { MainOptions::writePatientDataEncrypted(on); });
 }
 
 void TMainForm::ScreenBlankerClick()
 {
     Prompter& p = Prompter::current();
-    p.warning(QStringLiteral("If your PC is in public view autominimize < 1 minute\r\nand/or a screen saver with a "
-                             "password is suggested."));
+    p.warning(
+        QStringLiteral("If your PC is in public view autominimize < 1 minute\r\nand/or a screen saver with a "
+                       "password is suggested."));
     const auto command = findScreenSaverSettings(qEnvironmentVariable("XDG_CURRENT_DESKTOP"));
     if (!command) {
-        p.information(QStringLiteral("No screen saver settings were found on this desktop. Please set a screen "
-                                     "lock with a password in your desktop's own settings."));
+        p.information(
+            QStringLiteral("No screen saver settings were found on this desktop. Please set a screen "
+                           "lock with a password in your desktop's own settings."));
         return;
     }
     if (!m_launch(*command))
-        p.information(QStringLiteral("The screen saver settings (%1) could not be started.").arg(command->program));
+        p.information(
+            QStringLiteral("The screen saver settings (%1) could not be started.").arg(command->program));
 }
 
 void TMainForm::ClearMRUClick()
 {
-    m_recent.clear();
+    m_ws.recentFiles().clear();
     rebuildReopenMenu();
 }
 
 void TMainForm::rebuildReopenMenu()
 {
-    QMenu* reopen = menu(QStringLiteral("ReopenMenu"));
+    QMenu* reopen = menu(Menu::Reopen);
     reopen->clear();
     // Entries are "full file name" + patient ID; the menu shows the file-name part.
-    for (const QString& entry : m_recent.entries()) {
+    const QStringList& entries = m_ws.recentFiles().entries();
+    for (const QString& entry : entries) {
         QString name = entry;
         const qsizetype cut = qMax(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
         name = name.mid(cut + 1);
@@ -697,12 +734,15 @@ void TMainForm::rebuildReopenMenu()
         a->setData(entry);
         a->setEnabled(false); // reopening a note comes with the note files
     }
-    if (!m_recent.entries().isEmpty())
+    if (!entries.isEmpty())
         reopen->addSeparator();
-    reopen->addAction(action(QStringLiteral("ClearMRU")));
+    reopen->addAction(action(Command::ClearMRU));
 }
 
-void TMainForm::ShowHelpClick() { showHelpTopic(HelpContext::Contents); }
+void TMainForm::ShowHelpClick()
+{
+    showHelpTopic(HelpContext::Contents);
+}
 
 void TMainForm::AboutClick()
 {
@@ -710,70 +750,54 @@ void TMainForm::AboutClick()
     about.exec();
 }
 
-bool TMainForm::closeTabsForShutdown()
-{
-    if (!m_dm || !m_tabs)
-        return true;
-    Table& patients = m_dm->kbmTablePatient();
-    patients.setFiltered(false);
-    patients.refresh();
-    Table& dx = m_dm->kbmTableDx();
-    dx.disableControls();
-    dx.setFiltered(false);
-    m_tabs->setTabChangeAttached(false);
-    while (m_tabs->count() > 0) {
-        m_tabs->SynchToActiveTab();
-        setActiveEditor(m_tabs->editorAt(m_tabs->activeIndex()));
-        m_noteOpen = true;
-        m_noteFile = m_tabs->OpenNoteFiles().value(m_tabs->activeIndex());
-        SetCaptions();
-        QCoreApplication::processEvents();
-        m_tabs->saveQuestionCancelled = false;
-        m_tabs->CheckFileSave();
-        if (m_tabs->saveQuestionCancelled) {
-            m_tabs->saveQuestionCancelled = false;
-            m_tabs->setTabChangeAttached(true);
-            m_tabs->macroRunFlag = false;
-            dx.enableControls();
-            return false;
-        }
-        const QString entry = m_tabs->closeActiveForShutdown();
-        if (!entry.isEmpty())
-            m_recent.add(entry);
-    }
-    m_tabs->setTabChangeAttached(true);
-    dx.enableControls();
-    return true;
-}
-
 bool TMainForm::FormClose()
 {
-    m_closing = true;
-    m_timer->stop();
-    if (!closeTabsForShutdown())
+    if (m_closing)
         return false;
+    m_closing = true;
+    updateStatusTimer();
+    auto abandon = qScopeGuard([this] {
+        m_closing = false;
+        updateStatusTimer();
+    });
+    // A run still going (its pick list open) ends first: nothing more of it reaches a note, and
+    // the notes can be asked about and closed.
+    if (m_macros)
+        m_macros->stopRun();
+    // The print queue's exit handling comes here, with the print queue.
+    if (m_dm) {
+        Table& patients = m_dm->kbmTablePatient();
+        patients.setFiltered(false);
+        patients.refresh();
+    }
+    // The backup reminder comes here, with the backup dialog.
+    if (m_tabs) {
+        Table& dx = m_dm->kbmTableDx();
+        dx.disableControls();
+        const auto thaw = qScopeGuard([&dx] { dx.enableControls(); });
+        dx.setFiltered(false);
+        if (!m_tabs->closeAllForShutdown())
+            return false;
+    }
     // Recent files are the one thing shutdown writes besides the backup date.
     try {
-        m_recent.save();
+        m_ws.recentFiles().save();
     } catch (const MedrovaError& e) {
         Prompter::current().warning(e.text());
     }
     if (m_tabs)
         m_tabs->vgPageControl1Change();
-    m_noteOpen = false;
-    SetCaptions();
+    else
+        m_ws.setActiveNote(false, QString());
+    abandon.dismiss();
     return true;
 }
 
 void TMainForm::closeEvent(QCloseEvent* event)
 {
-    if (m_closing) {
-        event->accept();
-        return;
-    }
-    if (!FormClose()) {
-        m_closing = false;
-        m_timer->start();
+    // A second close request while shutdown asks its questions is refused: the first one
+    // decides whether the program ends.
+    if (m_closing || !FormClose()) {
         event->ignore();
         return;
     }

@@ -1,41 +1,60 @@
 #pragma once
-// TMainForm: the program's main window, the frame around the note area and the pick panel.
-// Its caption is the title alone or "title - note file name". It owns the menus, toolbar and
-// status bar, the option switches and the run-time state other windows share; the decisions
-// behind them live in main_options, frame_rules and recent_files.
+// TMainForm: the program's main window, the frame around the note area and the pick panel. It
+// lays out the menus, toolbar, status bar, note tabs and panes and wires them to the Workspace,
+// which holds the run-time state they share; it runs the shutdown sequence. Nothing outside
+// src/app includes this header: panes and controllers get the Workspace, the data module and
+// their own widgets, and answer with signals.
 
+#include "app/commands.h"
 #include "app/frame_rules.h"
 #include "app/key_locks.h"
-#include "app/main_options.h"
-#include "app/recent_files.h"
 #include "app/screen_saver.h"
+#include "app/workspace.h"
 
 #include <QMainWindow>
-#include <QPointer>
-#include <QTextEdit>
+#include <array>
 #include <functional>
 #include <memory>
 
-class QAction;
-class QActionGroup;
+class DiagnosisPane;
+class MacroCommands;
+class NoteTabs;
+class PatientPane;
 class QComboBox;
 class QLabel;
 class QMenu;
+class QPushButton;
 class QStatusBar;
 class QTabWidget;
-
-class QPushButton;
 class QTimer;
 class QToolBar;
 class QVBoxLayout;
 class SingleInstance;
 class TDataModule1;
-class TMacroCommands;
-class TNoteTabs;
-class TPatientPane;
-class TDiagnosisPane;
+class TDlgMenu;
+class TPasteMacroForm;
 
-class TMainForm : public QMainWindow {
+// The main window's menus, for the parts that put their own items into one.
+enum class Menu {
+    File,
+    Reopen,
+    Edit,
+    ChangeCase,
+    Insert,
+    Users,
+    Functions,
+    ProgramFiles,
+    Options,
+    DefaultNoteDate,
+    PrintQueue,
+    SecurityOptions,
+    PatientData,
+    Help,
+    Count
+};
+
+class TMainForm : public QMainWindow
+{
     Q_OBJECT
 public:
     // Runs the single-instance check under `instanceTitle` (tests pass a name of their own).
@@ -47,64 +66,58 @@ public:
     // this one must not show itself.
     bool isPrimaryInstance() const;
 
-    // Start-up configuration from the settings; called once by the start-up sequence.
+    // The start-up sequence calls these once each, in this order.
+    // Configuration from the settings.
     void SetupProgram();
-    // Refreshes the window caption from the active note.
-    void SetCaptions();
-    // Builds the note tabs, the panes and the macro commands over the opened tables; called
-    // once by the start-up sequence after the data module has opened them.
+    // The panes and the note tabs over the opened tables.
     void attachDataModule(TDataModule1& dm);
+    // The long-lived windows, created after the login check, and the commands that use them.
+    void createLongLivedWindows();
+
+    // The shutdown sequence; false when it was abandoned and the program keeps running.
+    bool FormClose();
+
+    Workspace& workspace() { return m_ws; }
+    CommandRegistry& commands() { return m_commands; }
+    QAction* action(Command id) const { return m_commands.action(id); }
+    QMenu* menu(Menu id) const { return m_menus[size_t(id)]; }
+
     TDataModule1* dataModule() const { return m_dm; }
-    TNoteTabs* noteTabControl() const { return m_tabs; }
-    TMacroCommands* macroCommands() const { return m_macros; }
+    NoteTabs* noteTabs() const { return m_tabs; }
+    MacroCommands* macroCommands() const { return m_macros; }
+    PatientPane* patientPane() const { return m_patientPane; }
+    DiagnosisPane* diagnosisPane() const { return m_dxPane; }
+    TDlgMenu* pickList() const { return m_pickList; }
+    TPasteMacroForm* pasteMacroForm() const { return m_pasteForm; }
+    QTabWidget* noteTabWidget() const { return m_noteTabs; }
     QPushButton* runMacroButton() const { return m_runMacro; }
     QPushButton* runMacroPartButton() const { return m_runMacroPart; }
-    TPatientPane* patientPane() const { return m_patientPane; }
-    TDiagnosisPane* diagnosisPane() const { return m_dxPane; }
-
-    // Run-time state.
-    QString currentUser() const { return m_user; }
-    QString noteFolder() const { return m_options.noteFolder; }
-    const MainOptions& options() const { return m_options; }
-    DefaultNoteDate& defaultNoteDate() { return m_noteDate; }
-    RecentFileList& recentFiles() { return m_recent; }
-    // The note whose name the caption shows; an empty name is a new note ("Untitled").
-    void setActiveNote(bool open, const QString& fileName);
-    QTextEdit* activeEditor() const { return m_activeEditor; }
-    void setActiveEditor(QTextEdit* editor) { m_activeEditor = editor; }
-
-    // Commands by object name (menus and toolbar share them), for the Parts that take them over.
-    QAction* action(const QString& name) const;
-    QMenu* menu(const QString& name) const;
     QToolBar* toolBar() const { return m_toolBar; }
     QComboBox* fontSizeBox() const { return m_fontSize; }
-    QTabWidget* noteTabs() const { return m_noteTabs; }
 
-    // The pick panel and the places the panes go.
+    // The pick panel. Showing and hiding it leaves the "Hide Pick Panel" caption alone
+    // (printing, closing a tab and a macro run do this).
     QWidget* pickPanel() const { return m_pickPanel; }
-    void addToPickPanel(QWidget* pane, int stretch = 0);
     bool pickPanelShown() const;
-    // Hides or shows the panel without touching the "Hide Pick Panel" caption (printing,
-    // closing a tab and a macro run do this).
     void setPickPanelShown(bool shown);
     FrameRules::GridRows gridRows() const { return m_rows; }
 
     // Status bar: panels 0 font, 1 Caps Lock, 2 Num Lock, 3 hints and instructions.
     QLabel* statusPanel(int index) const;
     void setHintText(const QString& text);
-    void setStatusTimerEnabled(bool on);
+    // The 950 ms tick runs unless a macro runs, a tab is being closed or shutdown has begun.
     bool statusTimerEnabled() const;
     void DisplayKeyState();
     void setKeyLockReader(std::function<KeyLockState()> reader) { m_keyLocks = std::move(reader); }
-    void setShellLauncher(std::function<bool(const ShellCommand&)> launcher) { m_launch = std::move(launcher); }
+    void setShellLauncher(std::function<bool(const ShellCommand&)> launcher)
+    {
+        m_launch = std::move(launcher);
+    }
 
     bool hintsEnabled() const;
 
     // F1: the context number of a widget (its own or the nearest parent's).
     static int helpContextOf(const QWidget* widget);
-
-    // The shutdown sequence; false when it was abandoned and the program keeps running.
-    bool FormClose();
 
 Q_SIGNALS:
     void gridRowsChanged(FrameRules::GridRows rows);
@@ -119,12 +132,16 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QAction* addCommand(QMenu* menu, const QString& name, const QString& caption,
-                        const QString& shortcut = QString(), const QString& hint = QString(), int help = 0);
+    QAction* addCommand(QMenu* menu, Command id, const QString& caption, const QString& shortcut = QString(),
+                        const QString& hint = QString(), int help = 0);
+    QMenu* addMenu(QMenu* parent, Menu id, const QString& caption, int help);
     void buildMenus();
     void buildToolBar();
     void buildStatusBar();
     void applySizeRule();
+    void updateCaption();
+    void updateStatusTimer();
+    void showFontSize(int size);
 
     void PickPanelClick();
     void AutoToggleClick();
@@ -142,26 +159,20 @@ private:
     void TimerUpdateStatusBar();
     void writeOption(const std::function<void()>& write);
 
-    bool closeTabsForShutdown();
-
+    Workspace m_ws;
+    CommandRegistry m_commands{m_ws};
     std::unique_ptr<SingleInstance> m_instance;
     TDataModule1* m_dm = nullptr;
-    TNoteTabs* m_tabs = nullptr;
-    TMacroCommands* m_macros = nullptr;
-    TPatientPane* m_patientPane = nullptr;
-    TDiagnosisPane* m_dxPane = nullptr;
+    NoteTabs* m_tabs = nullptr;
+    MacroCommands* m_macros = nullptr;
+    PatientPane* m_patientPane = nullptr;
+    DiagnosisPane* m_dxPane = nullptr;
+    TDlgMenu* m_pickList = nullptr;
+    TPasteMacroForm* m_pasteForm = nullptr;
     QPushButton* m_runMacro = nullptr;
     QPushButton* m_runMacroPart = nullptr;
-    QString m_user;
-    MainOptions m_options;
-    DefaultNoteDate m_noteDate;
-    RecentFileList m_recent;
-    bool m_noteOpen = false;
-    QString m_noteFile;
-    QPointer<QTextEdit> m_activeEditor;
 
-    QHash<QString, QAction*> m_actions;
-    QHash<QString, QMenu*> m_menus;
+    std::array<QMenu*, size_t(Menu::Count)> m_menus{};
     QToolBar* m_toolBar = nullptr;
     QComboBox* m_fontSize = nullptr;
     QTabWidget* m_noteTabs = nullptr;
@@ -176,5 +187,5 @@ private:
     std::function<KeyLockState()> m_keyLocks;
     std::function<bool(const ShellCommand&)> m_launch;
     class HintFilter* m_hints = nullptr;
-    bool m_closing = false;
+    bool m_closing = false; // shutdown has begun
 };

@@ -21,7 +21,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-namespace {
+namespace
+{
 const char* const HintProperty = "hint";
 const char* const HelpProperty = "helpContext";
 
@@ -41,7 +42,8 @@ void setHint(QWidget* w, const QString& hint)
 }
 
 // The presentation list shows the `Dx` field under the title "Presentation".
-class PresentationModel : public TableModel {
+class PresentationModel : public TableModel
+{
 public:
     PresentationModel(Table* table, QObject* parent) : TableModel(table, {QStringLiteral("Dx")}, parent) {}
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
@@ -67,7 +69,7 @@ QPushButton* commandButton(const QString& name, const QString& caption, const QS
 }
 } // namespace
 
-TDiagnosisPane::TDiagnosisPane(TDataModule1& dm, QWidget* parent)
+DiagnosisPane::DiagnosisPane(TDataModule1& dm, QWidget* parent)
     : QGroupBox(QStringLiteral("Macros by Presentation"), parent), m_dm(dm), m_logic(dm)
 {
     setObjectName(QStringLiteral("DxGroupBox"));
@@ -76,10 +78,12 @@ TDiagnosisPane::TDiagnosisPane(TDataModule1& dm, QWidget* parent)
     layout->setSpacing(3);
 
     auto* buttons = new QHBoxLayout;
-    m_add = commandButton(QStringLiteral("BtnAddDx"), QStringLiteral("Add"), QStringLiteral("Add a diagnosis"), this);
+    m_add = commandButton(QStringLiteral("BtnAddDx"), QStringLiteral("Add"),
+                          QStringLiteral("Add a diagnosis"), this);
     m_rename = commandButton(QStringLiteral("BttnEditDx"), QStringLiteral("Rename"),
                              QStringLiteral("Edit Diagnosis or category"), this);
-    m_delete = commandButton(QStringLiteral("BtnDelDx"), QStringLiteral("Delete"), QStringLiteral("Remove a diagnosis"), this);
+    m_delete = commandButton(QStringLiteral("BtnDelDx"), QStringLiteral("Delete"),
+                             QStringLiteral("Remove a diagnosis"), this);
     for (QPushButton* b : {m_add, m_rename, m_delete}) {
         b->setFocusPolicy(Qt::ClickFocus); // not reached by Tab
         buttons->addWidget(b);
@@ -106,7 +110,9 @@ TDiagnosisPane::TDiagnosisPane(TDataModule1& dm, QWidget* parent)
 
     m_finder = new QLineEdit(this);
     m_finder->setObjectName(QStringLiteral("DbFinderDx"));
-    setHint(m_finder, QStringLiteral("Type to choose presentation.\r\n'.' will clear.\r\nUp & Down keys also change selection."));
+    setHint(m_finder,
+            QStringLiteral(
+                "Type to choose presentation.\r\n'.' will clear.\r\nUp & Down keys also change selection."));
     m_finder->installEventFilter(this);
     layout->addWidget(m_finder);
 
@@ -123,27 +129,31 @@ TDiagnosisPane::TDiagnosisPane(TDataModule1& dm, QWidget* parent)
     m_grid->horizontalHeader()->setStretchLastSection(true);
     m_grid->setTabKeyNavigation(false);
     m_grid->setProperty(HelpProperty, HelpContext::NoteArea);
-    setHint(m_grid, QStringLiteral("Select a Diagnosis by scrolling\r\nor using the finder edit box \r\njust above this grid."));
+    setHint(m_grid,
+            QStringLiteral(
+                "Select a Diagnosis by scrolling\r\nor using the finder edit box \r\njust above this grid."));
     layout->addWidget(m_grid, 1);
 
-    m_createMacro = commandButton(QStringLiteral("BtnCreateMacro"), QStringLiteral("Create Macro"),
-                                  QStringLiteral("Create or edit a macro for \r\nthe selected diagnosis."), this);
+    m_createMacro =
+        commandButton(QStringLiteral("BtnCreateMacro"), QStringLiteral("Create Macro"),
+                      QStringLiteral("Create or edit a macro for \r\nthe selected diagnosis."), this);
     layout->addWidget(m_createMacro);
 
     m_dialog = new TFormAddDlg(m_logic, this);
 
-    connect(m_add, &QPushButton::clicked, this, &TDiagnosisPane::AddDxClick);
-    connect(m_rename, &QPushButton::clicked, this, &TDiagnosisPane::BttnEditDxClick);
-    connect(m_delete, &QPushButton::clicked, this, &TDiagnosisPane::DeleteDxActionExecute);
-    connect(m_createMacro, &QPushButton::clicked, this, &TDiagnosisPane::BtnCreateMacroClick);
-    connect(m_filter, &QCheckBox::toggled, this, &TDiagnosisPane::FilterCheckBoxClick);
-    connect(m_category, &QComboBox::editTextChanged, this, &TDiagnosisPane::ComboBoxCatChange);
+    connect(m_add, &QPushButton::clicked, this, &DiagnosisPane::AddDxClick);
+    connect(m_rename, &QPushButton::clicked, this, &DiagnosisPane::BttnEditDxClick);
+    connect(m_delete, &QPushButton::clicked, this, &DiagnosisPane::DeleteDxActionExecute);
+    connect(m_createMacro, &QPushButton::clicked, this, &DiagnosisPane::BtnCreateMacroClick);
+    connect(m_filter, &QCheckBox::toggled, this, &DiagnosisPane::FilterCheckBoxClick);
+    connect(m_category, &QComboBox::editTextChanged, this, &DiagnosisPane::ComboBoxCatChange);
     // Choosing an item counts as a change even when the box already shows its text.
-    connect(m_category, &QComboBox::activated, this, [this](int) { ComboBoxCatChange(m_category->currentText()); });
-    connect(m_finder, &QLineEdit::textEdited, this, &TDiagnosisPane::DbFinderDxChange);
-    connect(&m_dm, &TDataModule1::diagnosisChanged, this, &TDiagnosisPane::showDiagnosis);
+    connect(m_category, &QComboBox::activated, this,
+            [this](int) { ComboBoxCatChange(m_category->currentText()); });
+    connect(m_finder, &QLineEdit::textEdited, this, &DiagnosisPane::DbFinderDxChange);
+    connect(&m_dm, &TDataModule1::diagnosisChanged, this, &DiagnosisPane::showDiagnosis);
     connect(&m_dm, &TDataModule1::diagnosisGridRepaint, m_grid->viewport(), qOverload<>(&QWidget::update));
-    connect(m_model, &TableModel::currentRowChanged, this, &TDiagnosisPane::followCursor);
+    connect(m_model, &TableModel::currentRowChanged, this, &DiagnosisPane::followCursor);
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current, const QModelIndex&) {
                 if (m_syncing || !current.isValid())
@@ -164,9 +174,9 @@ TDiagnosisPane::TDiagnosisPane(TDataModule1& dm, QWidget* parent)
     m_createMacro->setText(m_logic.macroButtonCaption());
 }
 
-TDiagnosisPane::~TDiagnosisPane() = default;
+DiagnosisPane::~DiagnosisPane() = default;
 
-void TDiagnosisPane::ComboBoxCatAddStrings()
+void DiagnosisPane::ComboBoxCatAddStrings()
 {
     const QStringList names = m_logic.categoryNames();
     {
@@ -183,13 +193,22 @@ void TDiagnosisPane::ComboBoxCatAddStrings()
     }
 }
 
-QString TDiagnosisPane::categoryText() const { return m_category->currentText(); }
+QString DiagnosisPane::categoryText() const
+{
+    return m_category->currentText();
+}
 
-bool TDiagnosisPane::filterOn() const { return m_filter->isChecked(); }
+bool DiagnosisPane::filterOn() const
+{
+    return m_filter->isChecked();
+}
 
-void TDiagnosisPane::setFilterOn(bool on) { m_filter->setChecked(on); }
+void DiagnosisPane::setFilterOn(bool on)
+{
+    m_filter->setChecked(on);
+}
 
-void TDiagnosisPane::ComboBoxCatChange(const QString& text)
+void DiagnosisPane::ComboBoxCatChange(const QString& text)
 {
     try {
         m_logic.categoryTextChanged(text, m_filter->isChecked());
@@ -199,7 +218,7 @@ void TDiagnosisPane::ComboBoxCatChange(const QString& text)
     m_createMacro->setText(m_logic.macroButtonCaption());
 }
 
-void TDiagnosisPane::FilterCheckBoxClick()
+void DiagnosisPane::FilterCheckBoxClick()
 {
     const bool on = m_filter->isChecked();
     try {
@@ -212,7 +231,7 @@ void TDiagnosisPane::FilterCheckBoxClick()
     m_createMacro->setText(m_logic.macroButtonCaption());
 }
 
-void TDiagnosisPane::DbFinderDxChange(const QString& text)
+void DiagnosisPane::DbFinderDxChange(const QString& text)
 {
     try {
         m_matched = m_logic.findPrefix(text);
@@ -221,7 +240,7 @@ void TDiagnosisPane::DbFinderDxChange(const QString& text)
     }
 }
 
-bool TDiagnosisPane::eventFilter(QObject* watched, QEvent* event)
+bool DiagnosisPane::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_finder) {
         switch (event->type()) {
@@ -237,7 +256,8 @@ bool TDiagnosisPane::eventFilter(QObject* watched, QEvent* event)
             break;
         case QEvent::KeyPress:
             return finderKey(static_cast<QKeyEvent*>(event));
-        default: break;
+        default:
+            break;
         }
     } else if (watched == m_category) {
         if (event->type() == QEvent::FocusIn)
@@ -248,7 +268,7 @@ bool TDiagnosisPane::eventFilter(QObject* watched, QEvent* event)
     return QGroupBox::eventFilter(watched, event);
 }
 
-bool TDiagnosisPane::finderKey(QKeyEvent* event)
+bool DiagnosisPane::finderKey(QKeyEvent* event)
 {
     const bool patientFilter = m_patientFilterOn && m_patientFilterOn();
     const auto action = DiagnosisPaneLogic::finderAction(event->key(), event->text(), patientFilter);
@@ -258,10 +278,17 @@ bool TDiagnosisPane::finderKey(QKeyEvent* event)
             if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
                 return true; // nothing happens while the patient list is filtered
             return false;
-        case DiagnosisPaneLogic::FinderAction::Clear: break;
-        case DiagnosisPaneLogic::FinderAction::Next: m_logic.moveNext(); break;
-        case DiagnosisPaneLogic::FinderAction::Prior: m_logic.movePrior(); break;
-        case DiagnosisPaneLogic::FinderAction::ToPatientFinder: Q_EMIT enterPressed(); return true;
+        case DiagnosisPaneLogic::FinderAction::Clear:
+            break;
+        case DiagnosisPaneLogic::FinderAction::Next:
+            m_logic.moveNext();
+            break;
+        case DiagnosisPaneLogic::FinderAction::Prior:
+            m_logic.movePrior();
+            break;
+        case DiagnosisPaneLogic::FinderAction::ToPatientFinder:
+            Q_EMIT enterPressed();
+            return true;
         }
     } catch (const MedrovaError& e) {
         report(e);
@@ -271,7 +298,7 @@ bool TDiagnosisPane::finderKey(QKeyEvent* event)
     return true;
 }
 
-void TDiagnosisPane::showDiagnosis(const QString& caption, const QString& category)
+void DiagnosisPane::showDiagnosis(const QString& caption, const QString& category)
 {
     m_createMacro->setText(caption);
     if (!m_filter->isChecked()) {
@@ -281,13 +308,14 @@ void TDiagnosisPane::showDiagnosis(const QString& caption, const QString& catego
     }
 }
 
-void TDiagnosisPane::followCursor()
+void DiagnosisPane::followCursor()
 {
     const int row = m_model->currentRow();
     m_syncing = true;
     if (row >= 0 && row < m_model->rowCount()) {
         const QModelIndex index = m_model->index(row, 0);
-        m_grid->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        m_grid->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                             QItemSelectionModel::Rows);
         m_grid->scrollTo(index);
     } else {
         m_grid->selectionModel()->clear();
@@ -295,7 +323,7 @@ void TDiagnosisPane::followCursor()
     m_syncing = false;
 }
 
-void TDiagnosisPane::runDialog(const QString& title)
+void DiagnosisPane::runDialog(const QString& title)
 {
     m_dialog->setWindowTitle(title);
     m_dialog->exec();
@@ -305,13 +333,13 @@ void TDiagnosisPane::runDialog(const QString& title)
         openMacroEditor();
 }
 
-void TDiagnosisPane::AddDxClick()
+void DiagnosisPane::AddDxClick()
 {
     m_dialog->nameBox()->clear();
     runDialog(DiagnosisPaneLogic::addTitle());
 }
 
-void TDiagnosisPane::BttnEditDxClick()
+void DiagnosisPane::BttnEditDxClick()
 {
     const int top = m_grid->rowAt(0);
     const int offset = std::max(0, m_model->currentRow() - std::max(top, 0));
@@ -325,7 +353,7 @@ void TDiagnosisPane::BttnEditDxClick()
         m_grid->verticalScrollBar()->setValue(std::max(0, row - offset));
 }
 
-void TDiagnosisPane::DeleteDxActionExecute()
+void DiagnosisPane::DeleteDxActionExecute()
 {
     try {
         if (m_logic.deleteCurrent(m_finder->text())) {
@@ -338,9 +366,12 @@ void TDiagnosisPane::DeleteDxActionExecute()
     m_createMacro->setText(m_logic.macroButtonCaption());
 }
 
-void TDiagnosisPane::BtnCreateMacroClick() { openMacroEditor(); }
+void DiagnosisPane::BtnCreateMacroClick()
+{
+    openMacroEditor();
+}
 
-void TDiagnosisPane::openMacroEditor()
+void DiagnosisPane::openMacroEditor()
 {
     TMacroTextDialog editor(m_dm, window());
     editor.exec();
@@ -348,7 +379,7 @@ void TDiagnosisPane::openMacroEditor()
     m_createMacro->setText(m_logic.macroButtonCaption());
 }
 
-void TDiagnosisPane::report(const std::exception& e)
+void DiagnosisPane::report(const std::exception& e)
 {
     const auto* m = dynamic_cast<const MedrovaError*>(&e);
     Prompter::current().error(m ? m->text() : QString::fromLocal8Bit(e.what()));

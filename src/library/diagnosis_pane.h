@@ -1,5 +1,5 @@
 #pragma once
-// TDiagnosisPane: the "Macros by Presentation" group of the pick panel: the presentation list
+// DiagnosisPane: the "Macros by Presentation" group of the pick panel: the presentation list
 // with its finder, the category box and filter switch, Add/Rename/Delete and the macro button.
 
 #include "library/diagnosis_logic.h"
@@ -16,11 +16,12 @@ class TDataModule1;
 class TFormAddDlg;
 class TableModel;
 
-class TDiagnosisPane : public QGroupBox {
+class DiagnosisPane : public QGroupBox
+{
     Q_OBJECT
 public:
-    TDiagnosisPane(TDataModule1& dm, QWidget* parent = nullptr);
-    ~TDiagnosisPane() override;
+    DiagnosisPane(TDataModule1& dm, QWidget* parent = nullptr);
+    ~DiagnosisPane() override;
 
     // Fills the category box from the category table; call once after the tables are opened.
     void ComboBoxCatAddStrings();
@@ -30,7 +31,10 @@ public:
     // Switches the filter as a click on the check box would (the patient finder turns it off).
     void setFilterOn(bool on);
     // Enter in the finder is ignored while this returns true (the patient list is filtered).
-    void setPatientFilterHook(std::function<bool()> patientFilterOn) { m_patientFilterOn = std::move(patientFilterOn); }
+    void setPatientFilterHook(std::function<bool()> patientFilterOn)
+    {
+        m_patientFilterOn = std::move(patientFilterOn);
+    }
 
     QLineEdit* finder() const { return m_finder; }
     QTableView* grid() const { return m_grid; }

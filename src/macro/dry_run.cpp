@@ -2,9 +2,11 @@
 
 #include "macro/macro_interpreter.h"
 
-namespace {
+namespace
+{
 
-class DryRunHost final : public MacroHost {
+class DryRunHost final : public MacroHost
+{
 public:
     explicit DryRunHost(const DryRunInput& in) : in(in), note(in.textBefore)
     {
@@ -37,9 +39,6 @@ public:
     void setFontSize(int) override {}
     void setFontName(const QString&) override {}
     bool pickPrinter(const QString&) override { return false; }
-    void disableButtons() override {}
-    void resetButtons() override {}
-    void stopStatusTimer() override {}
     PickAction pick(const PickRequest&) override
     {
         ++lists;

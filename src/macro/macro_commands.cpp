@@ -1,7 +1,8 @@
-#include "app/macro_commands.h"
+#include "macro/macro_commands.h"
 
-#include "app/main_window.h"
+#include "app/commands.h"
 #include "app/settings_store.h"
+#include "app/workspace.h"
 #include "macro/insert_entries.h"
 #include "macro/macro_runner.h"
 #include "macro/paste_macro_form.h"
@@ -13,15 +14,13 @@
 #include "platform/note_editor.h"
 #include "store/data_module.h"
 
-#include <QAction>
-#include <QApplication>
-#include <QMenu>
 #include <QPushButton>
-#include <QThread>
 
-namespace {
+namespace
+{
 const QString NoTabHint = QStringLiteral("Choose a patient & Dx then click \"New\"");
 const QString NoTab = QStringLiteral("You must open a patient tab");
+const QString Interrupted = QStringLiteral("The macro was interrupted due to an exception");
 
 // Macro texts keep CR LF line ends; the note wants one paragraph break per line.
 QString noteText(QString text)
@@ -32,171 +31,155 @@ QString noteText(QString text)
 }
 } // namespace
 
-TMacroCommands::TMacroCommands(TMainForm& form, TDataModule1& dm, TNoteTabs& tabs, QPushButton* runMacro,
-                               QPushButton* runMacroPart)
-    : QObject(&form), m_form(form), m_dm(dm), m_tabs(tabs), m_runMacro(runMacro), m_runMacroPart(runMacroPart)
+MacroCommands::MacroCommands(Workspace& workspace, TDataModule1& dm, NoteTabs& tabs,
+                             CommandRegistry& commands, const Widgets& widgets, QObject* parent)
+    : QObject(parent), m_ws(workspace), m_dm(dm), m_tabs(tabs), m_widgets(widgets)
 {
     m_runner = std::make_unique<MacroRunner>(*this, m_session);
-    m_pickList = new TDlgMenu(&form);
-    m_pasteForm = new TPasteMacroForm(&form);
+    TDlgMenu* pickList = m_widgets.pickList;
+    connect(m_runner.get(), &MacroRunner::pickListRequested, pickList, &TDlgMenu::ShowTheList);
+    connect(pickList, &TDlgMenu::actionChosen, m_runner.get(), &MacroRunner::answerPick);
+    connect(m_runner.get(), &MacroRunner::failed, this, [this](const QString& why) { m_failure = why; });
+    connect(m_runner.get(), &MacroRunner::finished, this, &MacroCommands::runEnded);
 
-    connect(m_runner.get(), &MacroRunner::pickListRequested, m_pickList, &TDlgMenu::ShowTheList);
-    connect(m_pickList, &TDlgMenu::actionChosen, m_runner.get(), &MacroRunner::answerPick);
-    connect(m_runMacro, &QPushButton::clicked, this, &TMacroCommands::BtnRunMacroClick);
-    connect(m_runMacroPart, &QPushButton::clicked, this, &TMacroCommands::BtnRunMacroPartClick);
-    connect(m_pasteForm, &TPasteMacroForm::runRequested, this, &TMacroCommands::BtnTransferClick);
-    connect(&m_tabs, &TNoteTabs::macroPagesReset, m_pasteForm, &TPasteMacroForm::clearAndHide);
-    m_tabs.setMacroRunning([this] { return MacroRunning(); });
+    connect(m_widgets.runMacro, &QPushButton::clicked, this, &MacroCommands::BtnRunMacroClick);
+    connect(m_widgets.runMacroPart, &QPushButton::clicked, this, &MacroCommands::BtnRunMacroPartClick);
+    connect(m_widgets.pasteForm, &TPasteMacroForm::runRequested, this, &MacroCommands::BtnTransferClick);
+    connect(&m_tabs, &NoteTabs::macroPagesReset, m_widgets.pasteForm, &TPasteMacroForm::clearAndHide);
+    connect(&m_ws, &Workspace::busyChanged, this, [this](bool running) {
+        m_widgets.runMacro->setEnabled(!running);
+        m_widgets.runMacroPart->setEnabled(!running);
+    });
 
     for (const InsertEntry& e : builtInInsertEntries()) {
-        QAction* a = m_form.action(QString::fromLatin1(e.name));
-        a->setEnabled(true);
         if (isDefaultDateEntry(e))
-            connect(a, &QAction::triggered, this, &TMacroCommands::TodaysDate1Click);
+            commands.bind(e.command, this, &MacroCommands::TodaysDate1Click);
         else
-            connect(a, &QAction::triggered, this, [this, e] { insertEntryClick(e); });
+            commands.bind(e.command, this, [this, e] { insertEntryClick(e); });
     }
 }
 
-TMacroCommands::~TMacroCommands()
+MacroCommands::~MacroCommands()
 {
     // The run's host calls land here: stop it before the services go.
     m_runner.reset();
 }
 
-bool TMacroCommands::MacroRunning() const { return m_runner && m_runner->isRunning(); }
+bool MacroCommands::MacroRunning() const
+{
+    return m_runner && m_runner->isRunning();
+}
 
-NoteEditor* TMacroCommands::activeEditor() const { return qobject_cast<NoteEditor*>(m_form.activeEditor()); }
+NoteEditor* MacroCommands::targetEditor() const
+{
+    return MacroRunning() ? m_runEditor.data() : m_ws.activeEditorAs<NoteEditor>();
+}
 
-bool TMacroCommands::ensurePatientTab(int waits)
+bool MacroCommands::ensurePatientTab()
 {
     Table& patients = m_dm.kbmTablePatient();
     const int index = m_tabs.activeIndex();
-    const bool samePatient = index >= 0 && !patients.isEmpty()
-                             && patients.value(QStringLiteral("ID")).toInt() == m_tabs.patientIdOf(index);
-    if (index < 0 || !activeEditor() || !samePatient) {
-        m_form.setStatusTimerEnabled(false);
+    const bool samePatient = index >= 0 && !patients.isEmpty() &&
+                             patients.value(QStringLiteral("ID")).toInt() == m_tabs.patientIdOf(index);
+    if (index < 0 || !m_ws.activeEditor() || !samePatient)
         m_tabs.FileNewCmdExecute();
-        for (int i = 0; i < waits && m_tabs.notUserChange(); ++i) {
-            QThread::msleep(60);
-            QCoreApplication::processEvents();
-        }
-    }
-    NoteEditor* editor = activeEditor();
-    if (!editor || !editor->isEnabled() || !editor->isVisibleTo(&m_form)) {
+    NoteEditor* editor = m_ws.activeEditorAs<NoteEditor>();
+    if (!editor || !editor->isEnabled() || !editor->isVisibleTo(editor->window())) {
         Prompter::current().information(NoTab);
-        m_form.setHintText(NoTabHint);
-        m_form.setStatusTimerEnabled(true);
+        m_ws.showHint(NoTabHint);
         return false;
     }
     editor->setFocus();
     return true;
 }
 
-void TMacroCommands::BtnRunMacroClick()
+void MacroCommands::BtnRunMacroClick()
 {
-    if (m_tabs.tabChangeInProgress())
+    if (m_tabs.tabChangeInProgress() || MacroRunning())
         return;
-    if (!ensurePatientTab(10))
+    if (!ensurePatientTab())
         return;
-    if (m_form.options().autoToggle)
-        m_form.setPickPanelShown(false);
+    if (m_ws.options().autoToggle)
+        m_ws.showPickPanel(false);
     Table& dx = m_dm.kbmTableDx();
-    if (dx.isEmpty() || MacroRunning()) {
-        if (!MacroRunning())
-            m_form.setStatusTimerEnabled(true);
+    if (dx.isEmpty())
         return;
-    }
-    DisableButtons();
-    const QString macro = dx.text(QStringLiteral("Macro"));
-    QCoreApplication::processEvents();
-    start(macro);
-    m_tabs.macroRunFlag = true;
+    start(dx.text(QStringLiteral("Macro")));
+    m_ws.setMacroRunFlag(true);
 }
 
-void TMacroCommands::BtnRunMacroPartClick()
+void MacroCommands::BtnRunMacroPartClick()
 {
-    if (m_tabs.tabChangeInProgress())
+    if (m_tabs.tabChangeInProgress() || MacroRunning())
         return;
-    if (!ensurePatientTab(20))
+    if (!ensurePatientTab())
         return;
-    m_form.setStatusTimerEnabled(true);
     m_tabs.SynchToActiveTab();
     Table& dx = m_dm.kbmTableDx();
-    const QString user = m_form.currentUser();
+    const QString user = m_ws.currentUser();
     bool ok = false;
     const int size = IniReadText(user, QStringLiteral("FontSize"), QStringLiteral("12")).toInt(&ok);
     // The finder shows the current presentation's name; the row itself is the sure source, as
     // the finder is emptied by "." and by a click in the list.
     const QString caption = dx.text(QStringLiteral("Dx"));
-    m_pasteForm->NewMacroPage(caption, dx.isEmpty() ? QString() : dx.text(QStringLiteral("Macro")),
-                              IniReadText(user, QStringLiteral("FontName"), QStringLiteral("Arial")), ok ? size : 12);
-    m_pasteForm->show();
-    m_pasteForm->raise();
+    TPasteMacroForm* form = m_widgets.pasteForm;
+    form->NewMacroPage(caption, dx.isEmpty() ? QString() : dx.text(QStringLiteral("Macro")),
+                       IniReadText(user, QStringLiteral("FontName"), QStringLiteral("Arial")),
+                       ok ? size : 12);
+    form->show();
+    form->raise();
 }
 
-void TMacroCommands::BtnTransferClick(const QString& macroText)
+void MacroCommands::BtnTransferClick(const QString& macroText)
 {
-    if (!m_runMacro->isEnabled() || MacroRunning())
+    if (MacroRunning() || m_tabs.count() == 0)
         return;
-    DisableButtons();
-    QCoreApplication::processEvents();
     start(macroText);
 }
 
-void TMacroCommands::insertEntryClick(const InsertEntry& entry)
+void MacroCommands::insertEntryClick(const InsertEntry& entry)
 {
     if (m_tabs.count() == 0 || MacroRunning())
         return;
     m_tabs.SynchToActiveTab();
-    if (entry.disablesButtons)
-        DisableButtons();
     start(entry.macroText);
 }
 
-void TMacroCommands::TodaysDate1Click()
+void MacroCommands::TodaysDate1Click()
 {
-    if (m_tabs.count() == 0)
+    // Refused during a run: the run owns the note and its bold switch.
+    if (m_tabs.count() == 0 || MacroRunning())
         return;
-    m_form.defaultNoteDate().refreshIfToday();
-    paste(Dates::shortDate(m_form.defaultNoteDate().date()), m_session.boldOn);
+    m_ws.defaultNoteDate().refreshIfToday();
+    paste(Dates::shortDate(m_ws.defaultNoteDate().date()), m_session.boldOn);
 }
 
-void TMacroCommands::start(const QString& macroText)
+void MacroCommands::start(const QString& macroText)
 {
+    m_runEditor = m_ws.activeEditorAs<NoteEditor>();
+    m_ws.setMacroRunning(true);
     if (!m_runner->start(macroText))
-        ResetButtons();
+        runEnded();
 }
 
-void TMacroCommands::DisableButtons()
+void MacroCommands::stopRun()
 {
-    m_form.menu(QStringLiteral("InsertMenu"))->setEnabled(false);
-    for (const InsertEntry& e : builtInInsertEntries())
-        m_form.action(QString::fromLatin1(e.name))->setEnabled(false);
-    m_runMacro->setEnabled(false);
-    m_runMacroPart->setEnabled(false);
-    m_form.setStatusTimerEnabled(false);
-    if (m_navigator)
-        m_navigator(false);
-    m_form.action(QStringLiteral("AddAPatient"))->setEnabled(false);
+    m_runner->stopAndWait();
 }
 
-void TMacroCommands::ResetButtons()
+void MacroCommands::runEnded()
 {
-    m_form.menu(QStringLiteral("InsertMenu"))->setEnabled(true);
-    for (const InsertEntry& e : builtInInsertEntries())
-        m_form.action(QString::fromLatin1(e.name))->setEnabled(true);
-    m_runMacro->setEnabled(true);
-    m_runMacroPart->setEnabled(true);
-    if (m_navigator)
-        m_navigator(true);
-    m_form.action(QStringLiteral("AddAPatient"))->setEnabled(true);
-    m_form.setStatusTimerEnabled(true);
+    m_widgets.pickList->withdraw();
+    m_runEditor.clear();
+    m_ws.setMacroRunning(false);
+    // Told once the controls are back, so the user can act on it at once.
+    if (const QString why = std::exchange(m_failure, QString()); !why.isEmpty())
+        Prompter::current().error(Interrupted + QStringLiteral("\r\n") + why);
 }
 
-bool TMacroCommands::paste(const QString& text, bool bold)
+bool MacroCommands::paste(const QString& text, bool bold)
 {
-    NoteEditor* editor = activeEditor();
+    NoteEditor* editor = targetEditor();
     if (!editor)
         return false;
     if (text.isEmpty())
@@ -209,34 +192,40 @@ bool TMacroCommands::paste(const QString& text, bool bold)
     return true;
 }
 
-Answer TMacroCommands::message(MessageType type, Buttons buttons, const QString& text)
+Answer MacroCommands::message(MessageType type, Buttons buttons, const QString& text)
 {
     return Prompter::current().message(type, buttons, text);
 }
 
-MacroRow TMacroCommands::patient() { return macroRowOf(m_dm.kbmTablePatient()); }
+MacroRow MacroCommands::patient()
+{
+    return macroRowOf(m_dm.kbmTablePatient());
+}
 
-std::optional<MacroRow> TMacroCommands::synchronizeData()
+std::optional<MacroRow> MacroCommands::synchronizeData()
 {
     const int index = m_tabs.activeIndex();
     Table& history = m_dm.kbmTablePtHistory();
-    if (index < 0 || !history.isActive()
-        || !history.locate({QStringLiteral("ID")}, {m_tabs.patientIdOf(index)}))
+    if (index < 0 || !history.isActive() ||
+        !history.locate({QStringLiteral("ID")}, {m_tabs.patientIdOf(index)}))
         return std::nullopt;
     return macroRowOf(history);
 }
 
-QDate TMacroCommands::defaultNoteDate()
+QDate MacroCommands::defaultNoteDate()
 {
-    m_form.defaultNoteDate().refreshIfToday();
-    return m_form.defaultNoteDate().date();
+    m_ws.defaultNoteDate().refreshIfToday();
+    return m_ws.defaultNoteDate().date();
 }
 
-QString TMacroCommands::userName() { return m_form.currentUser(); }
-
-QString TMacroCommands::textBeforeCursor()
+QString MacroCommands::userName()
 {
-    NoteEditor* editor = activeEditor();
+    return m_ws.currentUser();
+}
+
+QString MacroCommands::textBeforeCursor()
+{
+    NoteEditor* editor = targetEditor();
     if (!editor)
         return QString();
     QTextCursor c = editor->textCursor();
@@ -248,19 +237,19 @@ QString TMacroCommands::textBeforeCursor()
     return text;
 }
 
-void TMacroCommands::setFontSize(int size)
+void MacroCommands::setFontSize(int size)
 {
-    if (NoteEditor* editor = activeEditor(); editor && size > 0)
+    if (NoteEditor* editor = targetEditor(); editor && size > 0)
         editor->setFontPointSize(size);
 }
 
-void TMacroCommands::setFontName(const QString& name)
+void MacroCommands::setFontName(const QString& name)
 {
-    if (NoteEditor* editor = activeEditor())
+    if (NoteEditor* editor = targetEditor())
         editor->setFontFamily(name);
 }
 
-bool TMacroCommands::pickPrinter(const QString& argument)
+bool MacroCommands::pickPrinter(const QString& argument)
 {
     try {
         PickPrinter(argument);
@@ -269,5 +258,3 @@ bool TMacroCommands::pickPrinter(const QString& argument)
         return false;
     }
 }
-
-void TMacroCommands::stopStatusTimer() { m_form.setStatusTimerEnabled(false); }

@@ -1,49 +1,52 @@
 #pragma once
-// The main window's way into the interpreter: "&Run Macro", "Run Macro Part" with its window,
-// the Insert menu's built-in entries, and the services a run calls back on the UI thread (the
-// paste into the active note, the patient and history rows, the controls a run disables).
+// MacroCommands: the main window's ways into the interpreter: "&Run Macro", "Run Macro Part"
+// with its window, the Insert menu's built-in entries, and the services a run calls back on
+// the user-interface thread. A run writes into the note that was active when it started and
+// holds the workspace busy until it ends.
 
 #include "macro/macro_host.h"
 #include "macro/macro_session.h"
 
 #include <QObject>
-#include <functional>
+#include <QPointer>
 #include <memory>
 
+class CommandRegistry;
 class MacroRunner;
 class NoteEditor;
+class NoteTabs;
 class QPushButton;
 class TDataModule1;
 class TDlgMenu;
-class TMainForm;
-class TNoteTabs;
 class TPasteMacroForm;
+class Workspace;
 struct InsertEntry;
 
-class TMacroCommands : public QObject, public MacroServices {
+class MacroCommands : public QObject, public MacroServices
+{
     Q_OBJECT
 public:
-    TMacroCommands(TMainForm& form, TDataModule1& dm, TNoteTabs& tabs, QPushButton* runMacro,
-                   QPushButton* runMacroPart);
-    ~TMacroCommands() override;
-
-    // The patient pane's navigator, disabled while a run that disables controls is going on.
-    void setNavigatorEnabler(std::function<void(bool)> enable) { m_navigator = std::move(enable); }
+    struct Widgets {
+        TDlgMenu* pickList;
+        TPasteMacroForm* pasteForm;
+        QPushButton* runMacro;
+        QPushButton* runMacroPart;
+    };
+    MacroCommands(Workspace& workspace, TDataModule1& dm, NoteTabs& tabs, CommandRegistry& commands,
+                  const Widgets& widgets, QObject* parent = nullptr);
+    ~MacroCommands() override;
 
     bool MacroRunning() const;
     MacroRunner& runner() const { return *m_runner; }
-    TDlgMenu& pickList() const { return *m_pickList; }
-    TPasteMacroForm& pasteMacroForm() const { return *m_pasteForm; }
     MacroSession& session() { return m_session; }
 
     void BtnRunMacroClick();
     void BtnRunMacroPartClick();
+    void BtnTransferClick(const QString& macroText);
     void insertEntryClick(const InsertEntry& entry);
     void TodaysDate1Click();
-    void BtnTransferClick(const QString& macroText);
-
-    void DisableButtons();
-    void ResetButtons();
+    // Ends a run now (shutdown): nothing more is pasted, a waiting list is withdrawn.
+    void stopRun();
 
     // MacroServices, on the UI thread.
     bool paste(const QString& text, bool bold) override;
@@ -57,25 +60,22 @@ public:
     void setFontSize(int size) override;
     void setFontName(const QString& name) override;
     bool pickPrinter(const QString& argument) override;
-    void disableButtons() override { DisableButtons(); }
-    void resetButtons() override { ResetButtons(); }
-    void stopStatusTimer() override;
 
 private:
     // Opens a tab for the register's patient when the active one is not that patient's; false
     // (after telling the user) when no usable tab could be made.
-    bool ensurePatientTab(int waits);
-    NoteEditor* activeEditor() const;
+    bool ensurePatientTab();
+    // The note a run writes into: the one active when it started; outside a run, the active one.
+    NoteEditor* targetEditor() const;
     void start(const QString& macroText);
+    void runEnded();
 
-    TMainForm& m_form;
+    Workspace& m_ws;
     TDataModule1& m_dm;
-    TNoteTabs& m_tabs;
-    QPushButton* m_runMacro;
-    QPushButton* m_runMacroPart;
+    NoteTabs& m_tabs;
+    Widgets m_widgets;
     MacroSession m_session;
     std::unique_ptr<MacroRunner> m_runner;
-    TDlgMenu* m_pickList = nullptr;
-    TPasteMacroForm* m_pasteForm = nullptr;
-    std::function<void(bool)> m_navigator;
+    QPointer<NoteEditor> m_runEditor;
+    QString m_failure; // why the run that is ending failed
 };

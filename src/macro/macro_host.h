@@ -3,6 +3,7 @@
 // boxes, the patient and history rows, fonts and the printer. Tests answer it at once.
 
 #include "macro/pick_action.h"
+#include "platform/errors.h"
 #include "platform/prompter.h"
 
 #include <QDate>
@@ -23,7 +24,8 @@ struct MacroRow {
 };
 
 // The calls of a run other than the pick list. In the program they run on the UI thread.
-class MacroServices {
+class MacroServices
+{
 public:
     virtual ~MacroServices() = default;
 
@@ -49,15 +51,20 @@ public:
     virtual void setFontName(const QString& name) = 0;
     // Selects a printer by index digit or name prefix; false when none matched.
     virtual bool pickPrinter(const QString& argument) = 0;
+};
 
-    // The main window's controls during a run; resetButtons also restarts the status timer.
-    virtual void disableButtons() = 0;
-    virtual void resetButtons() = 0;
-    virtual void stopStatusTimer() = 0;
+// A call the run handed to the user-interface side failed there. It is not one of the run's own
+// failures, which the run reports and goes on from: it ends the run, and whoever started the
+// run tells the user.
+class HostCallFailed : public MedrovaError
+{
+public:
+    using MedrovaError::MedrovaError;
 };
 
 // The interpreter's host: the services plus the pick list, which returns the user's action.
-class MacroHost : public MacroServices {
+class MacroHost : public MacroServices
+{
 public:
     // Shows the list and waits for the user. Called again with request.repeated set when the
     // action could not be used; the interpreter shows any message about it first.

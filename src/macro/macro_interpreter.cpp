@@ -13,24 +13,33 @@
 #include <algorithm>
 #include <exception>
 
-namespace {
+namespace
+{
 
 // A failure of the scanner itself (unreadable number or slot, missing blank, failed paste).
-struct RunFailure {};
+struct RunFailure {
+};
 // A failure inside one command: that command produces nothing more.
-struct CommandFailure {};
+struct CommandFailure {
+};
 
 const QString kTooManyErrors = QStringLiteral("Too many errors to continue macro.");
 const QString kNoSelection = QStringLiteral("You have not made any selection(s).");
 
-QString upper(const QString& s) { return s.toUpper(); }
+QString upper(const QString& s)
+{
+    return s.toUpper();
+}
 
 bool startsWithCI(const QString& text, QLatin1StringView prefix)
 {
     return text.startsWith(prefix, Qt::CaseInsensitive);
 }
 
-bool isDigit(QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9'; }
+bool isDigit(QChar c)
+{
+    return c.unicode() >= u'0' && c.unicode() <= u'9';
+}
 
 QChar charAt(const QString& s, qsizetype oneBased)
 {
@@ -45,7 +54,8 @@ bool isOperator(QChar c)
 } // namespace
 
 // Operations shared by the scanner and the runners.
-class MacroOps {
+class MacroOps
+{
 public:
     explicit MacroOps(MacroInterpreter& run) : r(run) {}
 
@@ -104,8 +114,8 @@ public:
         int h = t.hour() % 12;
         if (h == 0)
             h = 12;
-        return QString::number(h) + QLatin1Char(':') + QString::number(t.minute())
-            + (t.hour() < 12 ? QStringLiteral(" AM") : QStringLiteral(" PM"));
+        return QString::number(h) + QLatin1Char(':') + QString::number(t.minute()) +
+               (t.hour() < 12 ? QStringLiteral(" AM") : QStringLiteral(" PM"));
     }
 
     // The value of an exact keyword shared by both positions; nullopt when `key` is not one.
@@ -154,7 +164,8 @@ public:
 // ---------------------------------------------------------------------------------------
 // tProcessList: one top-level command.
 
-class tProcessList : public MacroOps {
+class tProcessList : public MacroOps
+{
 public:
     tProcessList(MacroInterpreter& run, QString command, QString textAfter)
         : MacroOps(run), m_cmd(std::move(command)), m_after(std::move(textAfter))
@@ -169,6 +180,8 @@ public:
         try {
             dispatch();
         } catch (const CommandFailure&) {
+        } catch (const HostCallFailed&) {
+            throw; // not the command's own failure: it ends the run
         } catch (const std::exception&) {
         }
     }
@@ -247,10 +260,10 @@ private:
             return future();
         if (m_key == QLatin1String("HEADER")) {
             const MacroRow p = host().patient();
-            return paste(p.text(QStringLiteral("LastName")) + QStringLiteral(", ")
-                         + p.text(QStringLiteral("FirstName")) + QStringLiteral("  DOB: ")
-                         + Dates::shortDate(p.date(QStringLiteral("DateOfBirth")))
-                         + QStringLiteral("  Visit Date: ") + Dates::shortDate(host().defaultNoteDate()));
+            return paste(p.text(QStringLiteral("LastName")) + QStringLiteral(", ") +
+                         p.text(QStringLiteral("FirstName")) + QStringLiteral("  DOB: ") +
+                         Dates::shortDate(p.date(QStringLiteral("DateOfBirth"))) +
+                         QStringLiteral("  Visit Date: ") + Dates::shortDate(host().defaultNoteDate()));
         }
         if (const auto v = exactValue(m_key, false))
             return paste(*v);
@@ -314,8 +327,8 @@ private:
                 host().message(MessageType::Information, Buttons::Ok, kNoSelection);
                 return false;
             }
-            const QString feed = action.kind == PickAction::Kind::PastePerLine ? QStringLiteral("\n")
-                                                                               : QStringLiteral("\n\n");
+            const QString feed =
+                action.kind == PickAction::Kind::PastePerLine ? QStringLiteral("\n") : QStringLiteral("\n\n");
             QString text;
             for (int i : sel) {
                 text += items.at(i);
@@ -418,9 +431,10 @@ private:
             return paste(fhx);
         paste(QStringLiteral("Is remarkable for "));
         pickList({QStringLiteral("no significant hereditary diseases."), QStringLiteral("a brother with"),
-                  QStringLiteral("a sister with"), QStringLiteral("father with"), QStringLiteral("mother with"),
-                  QStringLiteral("paternal grandfather with"), QStringLiteral("paternal grandmother with"),
-                  QStringLiteral("maternal grandfather with"), QStringLiteral("maternal grandmother with")},
+                  QStringLiteral("a sister with"), QStringLiteral("father with"),
+                  QStringLiteral("mother with"), QStringLiteral("paternal grandfather with"),
+                  QStringLiteral("paternal grandmother with"), QStringLiteral("maternal grandfather with"),
+                  QStringLiteral("maternal grandmother with")},
                  -1);
     }
 
@@ -433,12 +447,15 @@ private:
         if (!shx.isEmpty())
             return paste(shx);
         paste(QStringLiteral("The patient "));
-        pickList({QStringLiteral("smokes. "), QStringLiteral("chews. "), QStringLiteral("denies tobacco use. ")}, -1);
+        pickList(
+            {QStringLiteral("smokes. "), QStringLiteral("chews. "), QStringLiteral("denies tobacco use. ")},
+            -1);
         if (stopped())
             return;
         paste(sexWordTop() == QLatin1String("male") ? QStringLiteral("He ") : QStringLiteral("She "));
         pickList({QStringLiteral("uses alcohol in moderation."), QStringLiteral("Uses alcohol heavily."),
-                  QStringLiteral("admits to past problems with alcohol."), QStringLiteral("denies alcohol or drugs, ")},
+                  QStringLiteral("admits to past problems with alcohol."),
+                  QStringLiteral("denies alcohol or drugs, ")},
                  -1);
     }
 
@@ -450,21 +467,46 @@ private:
         const QString pmhx = h->text(QStringLiteral("PMHx"));
         if (!pmhx.isEmpty() && !host().fieldMode())
             return paste(pmhx);
-        static const QStringList problems = {
-            QStringLiteral("no significant chronic health problems."), QStringLiteral("ADHD"),
-            QStringLiteral("alcoholic"), QStringLiteral("allergic rhinitis"), QStringLiteral("anxiety"),
-            QStringLiteral("asthma"), QStringLiteral("bipolar disorder"), QStringLiteral("cancer of the"),
-            QStringLiteral("colon cancer"), QStringLiteral("colon polyps"), QStringLiteral("COPD"),
-            QStringLiteral("coronary artery disease"), QStringLiteral("Crohn's Disease"), QStringLiteral("CVA"),
-            QStringLiteral("dementia"), QStringLiteral("depression"), QStringLiteral("drug abuse"),
-            QStringLiteral("drug seeking behavior"), QStringLiteral("type I DM"), QStringLiteral("type II DM"),
-            QStringLiteral("DJD"), QStringLiteral("fibromyalgia"), QStringLiteral("GERD"), QStringLiteral("glaucoma"),
-            QStringLiteral("gout"), QStringLiteral("hypertension"), QStringLiteral("hyperthyroidism"),
-            QStringLiteral("hypothroidism"), QStringLiteral("irritable bowl syndrome"), QStringLiteral("lipid disorder"),
-            QStringLiteral("migraines"), QStringLiteral("obesity"), QStringLiteral("osteoporosis"),
-            QStringLiteral("peptic ulcer disease"), QStringLiteral("prostate cancer"), QStringLiteral("rheumatic fever"),
-            QStringLiteral("rheumatoid arthritis"), QStringLiteral("seizure disorder"), QStringLiteral("sleep apnea"),
-            QStringLiteral("ulcerative colitis")};
+        static const QStringList problems = {QStringLiteral("no significant chronic health problems."),
+                                             QStringLiteral("ADHD"),
+                                             QStringLiteral("alcoholic"),
+                                             QStringLiteral("allergic rhinitis"),
+                                             QStringLiteral("anxiety"),
+                                             QStringLiteral("asthma"),
+                                             QStringLiteral("bipolar disorder"),
+                                             QStringLiteral("cancer of the"),
+                                             QStringLiteral("colon cancer"),
+                                             QStringLiteral("colon polyps"),
+                                             QStringLiteral("COPD"),
+                                             QStringLiteral("coronary artery disease"),
+                                             QStringLiteral("Crohn's Disease"),
+                                             QStringLiteral("CVA"),
+                                             QStringLiteral("dementia"),
+                                             QStringLiteral("depression"),
+                                             QStringLiteral("drug abuse"),
+                                             QStringLiteral("drug seeking behavior"),
+                                             QStringLiteral("type I DM"),
+                                             QStringLiteral("type II DM"),
+                                             QStringLiteral("DJD"),
+                                             QStringLiteral("fibromyalgia"),
+                                             QStringLiteral("GERD"),
+                                             QStringLiteral("glaucoma"),
+                                             QStringLiteral("gout"),
+                                             QStringLiteral("hypertension"),
+                                             QStringLiteral("hyperthyroidism"),
+                                             QStringLiteral("hypothroidism"),
+                                             QStringLiteral("irritable bowl syndrome"),
+                                             QStringLiteral("lipid disorder"),
+                                             QStringLiteral("migraines"),
+                                             QStringLiteral("obesity"),
+                                             QStringLiteral("osteoporosis"),
+                                             QStringLiteral("peptic ulcer disease"),
+                                             QStringLiteral("prostate cancer"),
+                                             QStringLiteral("rheumatic fever"),
+                                             QStringLiteral("rheumatoid arthritis"),
+                                             QStringLiteral("seizure disorder"),
+                                             QStringLiteral("sleep apnea"),
+                                             QStringLiteral("ulcerative colitis")};
         pickList(problems, -1);
     }
 
@@ -514,28 +556,33 @@ private:
         QStringList items;
         if (p > 3 && occursInLast(t, QStringLiteral("a"), 4)) {
             items = numbered({QStringLiteral("few hour"), QStringLiteral("few day"), QStringLiteral("week"),
-                              QStringLiteral("few week"), QStringLiteral("month"), QStringLiteral("few month"),
-                              QStringLiteral("few year")},
+                              QStringLiteral("few week"), QStringLiteral("month"),
+                              QStringLiteral("few month"), QStringLiteral("few year")},
                              QString());
-        } else if (p >= 7 && (occursInLast(t, QStringLiteral("last"), 5) || occursInLast(t, QStringLiteral("every"), 6))) {
+        } else if (p >= 7 && (occursInLast(t, QStringLiteral("last"), 5) ||
+                              occursInLast(t, QStringLiteral("every"), 6))) {
             items = numbered({QStringLiteral("few hours"), QStringLiteral("few days"), QStringLiteral("week"),
-                              QStringLiteral("few weeks"), QStringLiteral("month"), QStringLiteral("few months"),
-                              QStringLiteral("few years")},
+                              QStringLiteral("few weeks"), QStringLiteral("month"),
+                              QStringLiteral("few months"), QStringLiteral("few years")},
                              QString());
         } else if (p > 6 && occursInLast(t, QStringLiteral("with"), 7)) {
-            items = numbered({QStringLiteral("a few hour"), QStringLiteral("a few day"), QStringLiteral("a week"),
-                              QStringLiteral("a few week"), QStringLiteral("a month"), QStringLiteral("a few month"),
-                              QStringLiteral("a few year")},
-                             QStringLiteral("a "));
-        } else if (p > 6 && (occursInLast(t, QStringLiteral(" for "), 5, true) || occursInLast(t, QStringLiteral("since"), 7))) {
-            items = numbered({QStringLiteral("a few hours"), QStringLiteral("a few days"), QStringLiteral("about a week"),
-                              QStringLiteral("a few weeks"), QStringLiteral("a few months"), QStringLiteral("about a year"),
+            items =
+                numbered({QStringLiteral("a few hour"), QStringLiteral("a few day"), QStringLiteral("a week"),
+                          QStringLiteral("a few week"), QStringLiteral("a month"),
+                          QStringLiteral("a few month"), QStringLiteral("a few year")},
+                         QStringLiteral("a "));
+        } else if (p > 6 && (occursInLast(t, QStringLiteral(" for "), 5, true) ||
+                             occursInLast(t, QStringLiteral("since"), 7))) {
+            items = numbered({QStringLiteral("a few hours"), QStringLiteral("a few days"),
+                              QStringLiteral("about a week"), QStringLiteral("a few weeks"),
+                              QStringLiteral("a few months"), QStringLiteral("about a year"),
                               QStringLiteral("a few years"), QStringLiteral("many")},
                              QString());
         } else {
             const bool ago = upper(m_after.left(4)) == QLatin1String(" AGO");
-            items = numbered({QStringLiteral("a few hours"), QStringLiteral("a few days"), QStringLiteral("about a week"),
-                              QStringLiteral("a few weeks"), QStringLiteral("a few months"), QStringLiteral("about a year"),
+            items = numbered({QStringLiteral("a few hours"), QStringLiteral("a few days"),
+                              QStringLiteral("about a week"), QStringLiteral("a few weeks"),
+                              QStringLiteral("a few months"), QStringLiteral("about a year"),
                               QStringLiteral("a few years"), QStringLiteral("many"), QStringLiteral("a")},
                              ago ? QString() : QStringLiteral("a "), 2);
         }
@@ -558,15 +605,19 @@ private:
                               QStringLiteral("month"), QStringLiteral("few months"), QStringLiteral("year"),
                               QStringLiteral("few years")},
                              QString());
-        } else if (p >= 7 && (occursInLast(t, QStringLiteral("in"), 4) || occursInLast(t, QStringLiteral("by"), 4)
-                              || occursInLast(t, QStringLiteral("within"), 8) || occursInLast(t, QStringLiteral("for"), 5))) {
-            items = numbered({QStringLiteral("a few days"), QStringLiteral("1 week"), QStringLiteral("a few weeks"),
-                              QStringLiteral("1 month"), QStringLiteral("3 months"), QStringLiteral("6 months"),
-                              QStringLiteral("1 year")},
-                             QString());
+        } else if (p >= 7 &&
+                   (occursInLast(t, QStringLiteral("in"), 4) || occursInLast(t, QStringLiteral("by"), 4) ||
+                    occursInLast(t, QStringLiteral("within"), 8) ||
+                    occursInLast(t, QStringLiteral("for"), 5))) {
+            items =
+                numbered({QStringLiteral("a few days"), QStringLiteral("1 week"),
+                          QStringLiteral("a few weeks"), QStringLiteral("1 month"),
+                          QStringLiteral("3 months"), QStringLiteral("6 months"), QStringLiteral("1 year")},
+                         QString());
         } else {
-            items = numbered({QStringLiteral("as needed"), QStringLiteral("in 1 week"), QStringLiteral("in 1 month"),
-                              QStringLiteral("in 3 months"), QStringLiteral("in 6 months"), QStringLiteral("in 1 year"),
+            items = numbered({QStringLiteral("as needed"), QStringLiteral("in 1 week"),
+                              QStringLiteral("in 1 month"), QStringLiteral("in 3 months"),
+                              QStringLiteral("in 6 months"), QStringLiteral("in 1 year"),
                               QStringLiteral("when able")},
                              QStringLiteral("in "));
         }
@@ -578,9 +629,10 @@ private:
         pickList(items, -1);
         if (m_pickedIndex < 7 || stopped())
             return;
-        pickList({QStringLiteral(" hour"), QStringLiteral(" hours"), QStringLiteral(" day"), QStringLiteral(" days"),
-                  QStringLiteral(" week"), QStringLiteral(" weeks"), QStringLiteral(" month"), QStringLiteral(" months"),
-                  QStringLiteral(" year"), QStringLiteral(" years")},
+        pickList({QStringLiteral(" hour"), QStringLiteral(" hours"), QStringLiteral(" day"),
+                  QStringLiteral(" days"), QStringLiteral(" week"), QStringLiteral(" weeks"),
+                  QStringLiteral(" month"), QStringLiteral(" months"), QStringLiteral(" year"),
+                  QStringLiteral(" years")},
                  -1);
     }
 
@@ -594,7 +646,8 @@ private:
 // ---------------------------------------------------------------------------------------
 // tProcessNested: one command nested in a list; its value joins the list being collected.
 
-class tProcessNested : public MacroOps {
+class tProcessNested : public MacroOps
+{
 public:
     using MacroOps::MacroOps;
 
@@ -605,6 +658,8 @@ public:
             return;
         try {
             run(nested, commandText);
+        } catch (const HostCallFailed&) {
+            throw;
         } catch (...) {
             r.requestStop();
         }
@@ -637,24 +692,25 @@ private:
         }
         if (key.startsWith(QLatin1String("PSHXHOSP")) || key.startsWith(QLatin1String("SSNUM"))) {
             if (host().synchronizeData())
-                return void(commandText += host().patient().text(
-                                key.startsWith(QLatin1String("SSNUM")) ? QStringLiteral("SSNum")
-                                                                       : QStringLiteral("Diagnosies")));
+                return void(commandText += host().patient().text(key.startsWith(QLatin1String("SSNUM"))
+                                                                     ? QStringLiteral("SSNum")
+                                                                     : QStringLiteral("Diagnosies")));
         }
         if (key.startsWith(QLatin1String("ALLERGIES"))) {
             if (const auto h = host().synchronizeData())
                 return void(commandText += h->text(QStringLiteral("Allergies")));
         }
-        static const char* const exact[] = {"FIRSTNAMEPROPER", "FIRSTNAME", "ENTER", "DATE", "TIME", "TAB",
-                                            "DOB", "AGE", "LASTNAME", "LASTNAMEPROPER", "USERNAME", "SEX"};
+        static const char* const exact[] = {
+            "FIRSTNAMEPROPER", "FIRSTNAME",      "ENTER",    "DATE", "TIME", "TAB", "DOB", "AGE",
+            "LASTNAME",        "LASTNAMEPROPER", "USERNAME", "SEX"};
         for (const char* k : exact) {
             if (key == QLatin1String(k)) {
                 commandText += exactValue(key, true).value_or(QString());
                 return;
             }
         }
-        static const char* const silent[] = {"IFMALE ", "IFFEMALE ", "FHX", "SHX", "PMHX", "PSHXHOSP",
-                                             "SSNUM", "SMOKER", "IFSMOKER ", "ALLERGIES"};
+        static const char* const silent[] = {"IFMALE ",  "IFFEMALE ", "FHX",    "SHX",       "PMHX",
+                                             "PSHXHOSP", "SSNUM",     "SMOKER", "IFSMOKER ", "ALLERGIES"};
         for (const char* k : silent)
             if (key.startsWith(QLatin1String(k)))
                 return;
@@ -666,7 +722,8 @@ private:
 // tParseMacro: one scan of a text. Returns the text to continue with after a splice or a
 // recovered failure; nullopt when the run has ended.
 
-class tParseMacro : public MacroOps {
+class tParseMacro : public MacroOps
+{
 public:
     using MacroOps::MacroOps;
 
@@ -691,8 +748,8 @@ private:
     }
     QString missingBrace() const
     {
-        return QStringLiteral("The macro terminated as it is missing a \"}\" to close \"") + m_commandText.left(30)
-            + QStringLiteral("\" function.");
+        return QStringLiteral("The macro terminated as it is missing a \"}\" to close \"") +
+               m_commandText.left(30) + QStringLiteral("\" function.");
     }
 
     State m_state = State::Plain;
@@ -716,7 +773,8 @@ std::optional<QString> tParseMacro::evaluateIfAge()
 {
     const QString& c = m_commandText;
     if (!isDigit(charAt(c, 8)))
-        displayDialog(QStringLiteral("An integer between 0 and 9 must follow \"IfAge\" and a logical operator."));
+        displayDialog(
+            QStringLiteral("An integer between 0 and 9 must follow \"IfAge\" and a logical operator."));
     const QChar op = charAt(c, 7);
     const bool goodOp = isOperator(op);
     if (!goodOp)
@@ -731,8 +789,8 @@ std::optional<QString> tParseMacro::evaluateIfAge()
     if (!goodOp)
         return std::nullopt;
     const int a = ageInYears(host().patient().date(QStringLiteral("DateOfBirth")), host().defaultNoteDate());
-    const bool holds = (op == QLatin1Char('=') && a == n) || (op == QLatin1Char('<') && a < n)
-        || (op == QLatin1Char('>') && a > n) || (op == QLatin1Char('~') && a != n);
+    const bool holds = (op == QLatin1Char('=') && a == n) || (op == QLatin1Char('<') && a < n) ||
+                       (op == QLatin1Char('>') && a > n) || (op == QLatin1Char('~') && a != n);
     if (!holds)
         return std::nullopt;
     return takeConditionalText(c.mid(blank + 1));
@@ -754,8 +812,8 @@ std::optional<QString> tParseMacro::evaluateIfListR()
     const bool numeric = !value.isEmpty() && std::all_of(value.begin(), value.end(), [decimal](QChar ch) {
         return isDigit(ch) || ch == QLatin1Char('+') || ch == QLatin1Char('-') || ch == decimal;
     });
-    if (!numeric
-        && !(value.size() >= 2 && value.startsWith(QLatin1Char('\'')) && value.endsWith(QLatin1Char('\''))))
+    if (!numeric &&
+        !(value.size() >= 2 && value.startsWith(QLatin1Char('\'')) && value.endsWith(QLatin1Char('\''))))
         displayDialog(QStringLiteral("Illegal Value follwing \"IfListRn\"."));
     if (!isDigit(slotChar))
         throw RunFailure{};
@@ -774,9 +832,8 @@ std::optional<QString> tParseMacro::evaluateIfListR()
         if (!ok || n < 0 || n > 255)
             throw RunFailure{};
         if (goodOp && !chosen.isEmpty()) {
-            const bool any = std::any_of(chosen.begin(), chosen.end(), [&](int pos) {
-                return op == QLatin1Char('>') ? pos > n : pos < n;
-            });
+            const bool any = std::any_of(chosen.begin(), chosen.end(),
+                                         [&](int pos) { return op == QLatin1Char('>') ? pos > n : pos < n; });
             if (op == QLatin1Char('='))
                 holds = chosen.contains(n);
             else if (op == QLatin1Char('~'))
@@ -821,8 +878,8 @@ void tParseMacro::dispatchTop(const QString& text, qsizetype p)
 void tParseMacro::dispatchNested()
 {
     const QString key = upper(m_nestedText);
-    if (key.startsWith(QLatin1String("LIST ")) || key.startsWith(QLatin1String("LISTR"))
-        || key.startsWith(QLatin1String("LISTCHRONICMEDS")) || key.startsWith(QLatin1String("INTERVAL"))) {
+    if (key.startsWith(QLatin1String("LIST ")) || key.startsWith(QLatin1String("LISTR")) ||
+        key.startsWith(QLatin1String("LISTCHRONICMEDS")) || key.startsWith(QLatin1String("INTERVAL"))) {
         displayDialog(QStringLiteral("A List within a list may not be used."));
         m_nestedText.clear();
     }
@@ -856,7 +913,8 @@ std::optional<QString> tParseMacro::scan(const QString& text)
             // Conditionals: recognised by their keyword, closed when the braces balance.
             bool consumed = false;
             for (const State cond : {State::IfAge, State::IfListR}) {
-                const auto keyword = cond == State::IfAge ? QLatin1String("{IFAGE") : QLatin1String("{IFLISTR");
+                const auto keyword =
+                    cond == State::IfAge ? QLatin1String("{IFAGE") : QLatin1String("{IFLISTR");
                 if (m_commandText.size() == keyword.size() && upper(m_commandText) == keyword)
                     m_state = cond;
                 if (m_state != cond)
@@ -914,8 +972,9 @@ std::optional<QString> tParseMacro::scan(const QString& text)
             else if (m_state != State::Dispatched)
                 m_commandText += c;
         } catch (const RunFailure&) {
-            displayDialog(m_inSplice ? QStringLiteral("The macro halted in IfListR containing a nested function")
-                                     : QStringLiteral("The macro was interrupted due to an exception"));
+            displayDialog(m_inSplice
+                              ? QStringLiteral("The macro halted in IfListR containing a nested function")
+                              : QStringLiteral("The macro was interrupted due to an exception"));
             if (stopped())
                 return std::nullopt;
             // The text pasted so far stays; a failed paste of it is not retried.
@@ -929,8 +988,8 @@ std::optional<QString> tParseMacro::scan(const QString& text)
                 // conditional cannot restart itself forever.
                 const QString up = upper(text);
                 qsizetype start = p;
-                while (start > 0 && !up.mid(start).startsWith(QLatin1String("{IFLISTR"))
-                       && !up.mid(start).startsWith(QLatin1String("{IFAGE")))
+                while (start > 0 && !up.mid(start).startsWith(QLatin1String("{IFLISTR")) &&
+                       !up.mid(start).startsWith(QLatin1String("{IFAGE")))
                     --start;
                 return text.mid(start + 1);
             }
@@ -947,12 +1006,15 @@ std::optional<QString> tParseMacro::scan(const QString& text)
 
 // ---------------------------------------------------------------------------------------
 
-MacroInterpreter::MacroInterpreter(MacroHost& host, MacroSession& session) : m_host(host), m_session(session) {}
+MacroInterpreter::MacroInterpreter(MacroHost& host, MacroSession& session) : m_host(host), m_session(session)
+{
+}
 
 static bool patientIncomplete(const MacroRow& p)
 {
-    return p.text(QStringLiteral("Sex")).isEmpty() || p.text(QStringLiteral("FirstName")).isEmpty()
-        || p.text(QStringLiteral("LastName")).isEmpty() || p.date(QStringLiteral("DateOfBirth")) == Dates::epoch();
+    return p.text(QStringLiteral("Sex")).isEmpty() || p.text(QStringLiteral("FirstName")).isEmpty() ||
+           p.text(QStringLiteral("LastName")).isEmpty() ||
+           p.date(QStringLiteral("DateOfBirth")) == Dates::epoch();
 }
 
 void MacroInterpreter::run(const QString& macroText)
@@ -962,15 +1024,13 @@ void MacroInterpreter::run(const QString& macroText)
     while (text && !m_stop.load()) {
         // tRunRemainder: each restart is a new scanner that keeps the slot memory.
         m_errorCount = 0;
-        if (patientIncomplete(m_host.patient())
-            && m_host.message(MessageType::Warning, Buttons::YesNo,
-                              QStringLiteral("The patient data is incomplete. Do you want to enter a first name, "
-                                             "last name, sex and date of birth before \r\nproceding."))
-                == Answer::Yes)
+        if (patientIncomplete(m_host.patient()) &&
+            m_host.message(
+                MessageType::Warning, Buttons::YesNo,
+                QStringLiteral("The patient data is incomplete. Do you want to enter a first name, "
+                               "last name, sex and date of birth before \r\nproceding.")) == Answer::Yes)
             break;
-        m_host.stopStatusTimer();
         text = tParseMacro(*this).scan(*text);
     }
     m_stop.store(true);
-    m_host.resetButtons();
 }

@@ -8,12 +8,13 @@
 #include <QString>
 #include <atomic>
 
-class MacroInterpreter {
+class MacroInterpreter
+{
 public:
     MacroInterpreter(MacroHost& host, MacroSession& session);
 
-    // Runs the macro to its end (or until stopped); returns when the run has ended and
-    // resetButtons has been called.
+    // Runs the macro to its end (or until stopped). A HostCallFailed from the host ends the run
+    // and leaves this function.
     void run(const QString& macroText);
     // Cancel Macro from outside; safe from any thread. Read before every character.
     void requestStop() { m_stop.store(true); }

@@ -9,14 +9,16 @@
 #include <QMenu>
 #include <QVBoxLayout>
 
-namespace {
+namespace
+{
 const QString PositionSection = QStringLiteral("MenuPosition");
 constexpr int DialogWidth = 314;
 constexpr int TitleBarAllowance = 27; // 230-pixel window = 203-pixel client area at design
 constexpr int ItemHeight = 16;
 
-const QString ListHint = QStringLiteral("Double click to pick one item.\r\n\r\nTo pick more than one item:\r\n"
-                                        "Hold down CTRL ket and single click\r\nRight click for menu to paste choices");
+const QString ListHint =
+    QStringLiteral("Double click to pick one item.\r\n\r\nTo pick more than one item:\r\n"
+                   "Hold down CTRL ket and single click\r\nRight click for menu to paste choices");
 
 QString displayHint(QString hint)
 {
@@ -26,8 +28,9 @@ QString displayHint(QString hint)
 } // namespace
 
 TDlgMenu::TDlgMenu(QWidget* mainWindow)
-    : QDialog(mainWindow, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                              Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+    : QDialog(mainWindow, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                              Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                              Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QStringLiteral("DlgMenu"));
     setWindowTitle(QStringLiteral("Select"));
@@ -49,7 +52,8 @@ TDlgMenu::TDlgMenu(QWidget* mainWindow)
 
     m_popup = new QMenu(this);
     m_popup->setObjectName(QStringLiteral("ParseMenuPopup"));
-    auto entry = [this](PickAction::Kind kind, const QString& name, const QString& caption, const QString& keys) {
+    auto entry = [this](PickAction::Kind kind, const QString& name, const QString& caption,
+                        const QString& keys) {
         auto* a = new QAction(caption, this);
         a->setObjectName(name);
         if (!keys.isEmpty()) {
@@ -61,10 +65,11 @@ TDlgMenu::TDlgMenu(QWidget* mainWindow)
         m_actions.insert(int(kind), a);
         return a;
     };
-    connect(entry(PickAction::Kind::Cancel, QStringLiteral("MenuItemCancel"), QStringLiteral("&Cancel Macro"), {}),
+    connect(entry(PickAction::Kind::Cancel, QStringLiteral("MenuItemCancel"), QStringLiteral("&Cancel Macro"),
+                  {}),
             &QAction::triggered, this, [this] { report(PickAction::cancel()); });
-    connect(entry(PickAction::Kind::Skip, QStringLiteral("MenuItemSkip"), QStringLiteral("&Skip These Choices"),
-                  QStringLiteral("Ctrl+Alt+X")),
+    connect(entry(PickAction::Kind::Skip, QStringLiteral("MenuItemSkip"),
+                  QStringLiteral("&Skip These Choices"), QStringLiteral("Ctrl+Alt+X")),
             &QAction::triggered, this, [this] { report(PickAction::skip()); });
     connect(entry(PickAction::Kind::PasteInLine, QStringLiteral("PasteMultiple1"),
                   QStringLiteral("Paste Selections In A Line"), QStringLiteral("Ctrl+Alt+V")),
@@ -84,7 +89,10 @@ TDlgMenu::TDlgMenu(QWidget* mainWindow)
     WindowPlacementWidget::restore(this, PositionSection, true);
 }
 
-TDlgMenu::~TDlgMenu() { WindowPlacementWidget::save(this, PositionSection); }
+TDlgMenu::~TDlgMenu()
+{
+    WindowPlacementWidget::save(this, PositionSection);
+}
 
 int TDlgMenu::heightFor(int items, int mainWindowHeight)
 {
@@ -96,7 +104,10 @@ int TDlgMenu::heightFor(int items, int mainWindowHeight)
     return qMax(h, TitleBarAllowance + 2 * ItemHeight);
 }
 
-QAction* TDlgMenu::menuAction(PickAction::Kind kind) const { return m_actions.value(int(kind)); }
+QAction* TDlgMenu::menuAction(PickAction::Kind kind) const
+{
+    return m_actions.value(int(kind));
+}
 
 void TDlgMenu::ShowTheList(const PickRequest& request)
 {
@@ -160,6 +171,12 @@ void TDlgMenu::report(const PickAction& action)
     Q_EMIT actionChosen(action);
 }
 
+void TDlgMenu::withdraw()
+{
+    m_waiting = false;
+    hide();
+}
+
 void TDlgMenu::closeEvent(QCloseEvent* event)
 {
     report(PickAction::close());
@@ -177,7 +194,8 @@ bool TDlgMenu::eventFilter(QObject* watched, QEvent* event)
 {
     // The list takes Ctrl+Alt+letter as typed text for its keyboard search; the menu's
     // shortcuts must win over that.
-    if (watched == m_list && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
+    if (watched == m_list &&
+        (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
         auto* key = static_cast<QKeyEvent*>(event);
         const QKeySequence pressed(key->keyCombination());
         for (QAction* a : std::as_const(m_actions)) {

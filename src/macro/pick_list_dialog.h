@@ -11,7 +11,8 @@ class QListWidget;
 class QMenu;
 class QAction;
 
-class TDlgMenu : public QDialog {
+class TDlgMenu : public QDialog
+{
     Q_OBJECT
 public:
     // `mainWindow` bounds the dialog's height and keeps the dialog above it.
@@ -21,6 +22,8 @@ public:
     // Fills the list and shows the dialog without blocking. A repeated request keeps the
     // list's selection, so that a paste entry chosen with nothing selected can be retried.
     void ShowTheList(const PickRequest& request);
+    // Hides a list that no run waits on any more (the run was stopped), reporting nothing.
+    void withdraw();
 
     // Window height for a list: 230 pixels up to 12 items, 15 more for each further item,
     // never more than the main window's height minus 100.

@@ -1,34 +1,32 @@
 #include "notes/note_tabs.h"
 
 #include "app/help_topics.h"
-#include "app/main_window.h"
 #include "app/settings_store.h"
+#include "app/workspace.h"
 #include "notes/note_tab_rules.h"
 #include "platform/note_editor.h"
 #include "platform/prompter.h"
 #include "store/data_module.h"
 
-#include <QAction>
 #include <QApplication>
-#include <QComboBox>
 #include <QContextMenuEvent>
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QMenu>
 #include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QThread>
 
-namespace {
+namespace
+{
 const char* const PatientIdProperty = "patientId";
 const QString NoTabHint = QStringLiteral("Choose a patient & Dx then click \"New\"");
 const QString NotFound = QStringLiteral("This patient can not be found in the database.");
 const QString Untitled = QStringLiteral("Untitled");
 
 // The editor's own context menu: the three clipboard commands.
-class TabEditor : public NoteEditor {
+class TabEditor : public NoteEditor
+{
 public:
     using NoteEditor::NoteEditor;
 
@@ -36,58 +34,74 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override
     {
         QMenu menu(this);
-        menu.addAction(QStringLiteral("Cu&t"), this, &QTextEdit::cut)->setEnabled(textCursor().hasSelection());
-        menu.addAction(QStringLiteral("&Copy"), this, &QTextEdit::copy)->setEnabled(textCursor().hasSelection());
+        menu.addAction(QStringLiteral("Cu&t"), this, &QTextEdit::cut)
+            ->setEnabled(textCursor().hasSelection());
+        menu.addAction(QStringLiteral("&Copy"), this, &QTextEdit::copy)
+            ->setEnabled(textCursor().hasSelection());
         menu.addAction(QStringLiteral("&Paste"), this, &QTextEdit::paste)->setEnabled(canPaste());
         menu.exec(event->globalPos());
     }
 };
 } // namespace
 
-TNoteTabs::TNoteTabs(TMainForm& form, TDataModule1& dm)
-    : QObject(&form), m_form(form), m_dm(dm), m_tabs(form.noteTabs())
+NoteTabs::NoteTabs(Workspace& workspace, TDataModule1& dm, QTabWidget& tabs, QObject* parent)
+    : QObject(parent), m_ws(workspace), m_dm(dm), m_tabs(&tabs)
 {
     m_tabs->tabBar()->installEventFilter(this);
-    connect(m_tabs, &QTabWidget::currentChanged, this, &TNoteTabs::currentChanged);
+    connect(m_tabs, &QTabWidget::currentChanged, this, &NoteTabs::currentChanged);
 }
 
-TNoteTabs::~TNoteTabs() = default;
+NoteTabs::~NoteTabs() = default;
 
-int TNoteTabs::count() const { return m_tabs->count(); }
-int TNoteTabs::activeIndex() const { return m_tabs->currentIndex(); }
+int NoteTabs::count() const
+{
+    return m_tabs->count();
+}
+int NoteTabs::activeIndex() const
+{
+    return m_tabs->currentIndex();
+}
 
-int TNoteTabs::patientIdOf(int index) const
+int NoteTabs::patientIdOf(int index) const
 {
     QWidget* page = m_tabs->widget(index);
     return page ? page->property(PatientIdProperty).toInt() : 0;
 }
 
-NoteEditor* TNoteTabs::editorAt(int index) const { return qobject_cast<NoteEditor*>(m_tabs->widget(index)); }
-QString TNoteTabs::captionOf(int index) const { return m_tabs->tabText(index); }
-
-bool TNoteTabs::tabChangeRefused() const
+NoteEditor* NoteTabs::editorAt(int index) const
 {
-    return (m_macroRunning && m_macroRunning()) || (m_tabChangeBlocked && m_tabChangeBlocked());
+    return qobject_cast<NoteEditor*>(m_tabs->widget(index));
+}
+QString NoteTabs::captionOf(int index) const
+{
+    return m_tabs->tabText(index);
 }
 
-bool TNoteTabs::eventFilter(QObject* watched, QEvent* event)
+bool NoteTabs::tabChangeRefused() const
+{
+    return m_ws.macroRunning() || (m_tabChangeBlocked && m_tabChangeBlocked());
+}
+
+bool NoteTabs::eventFilter(QObject* watched, QEvent* event)
 {
     // A refused tab change never gets as far as the tab bar: clicks, keys and the wheel on it
-    // are dropped while a macro runs or the patient form is open.
-    if (watched == m_tabs->tabBar() && tabChangeRefused()) {
+    // are dropped while a macro runs, the patient form is open or shutdown closes the tabs.
+    if (watched == m_tabs->tabBar() && (m_detached || tabChangeRefused())) {
         switch (event->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
         case QEvent::MouseButtonRelease:
         case QEvent::KeyPress:
-        case QEvent::Wheel: return true;
-        default: break;
+        case QEvent::Wheel:
+            return true;
+        default:
+            break;
         }
     }
     return QObject::eventFilter(watched, event);
 }
 
-void TNoteTabs::currentChanged(int index)
+void NoteTabs::currentChanged(int index)
 {
     if (!m_tabs || m_opening || m_closing || m_detached)
         return;
@@ -100,7 +114,7 @@ void TNoteTabs::currentChanged(int index)
     vgPageControl1Change();
 }
 
-void TNoteTabs::switchPatientFilterOff()
+void NoteTabs::switchPatientFilterOff()
 {
     Table& p = m_dm.kbmTablePatient();
     p.disableControls();
@@ -109,29 +123,25 @@ void TNoteTabs::switchPatientFilterOff()
     p.enableControls();
 }
 
-void TNoteTabs::showFontSizeOf(NoteEditor* editor)
+void NoteTabs::showFontSizeOf(NoteEditor* editor)
 {
     if (!editor)
         return;
-    const QString size = QString::number(qRound(editor->selectionFontSize()));
-    QComboBox* box = m_form.fontSizeBox();
-    const int i = box->findText(size);
-    if (i >= 0)
-        box->setCurrentIndex(i);
-    else
-        box->setEditText(size);
+    Q_EMIT fontSizeShown(qRound(editor->selectionFontSize()));
 }
 
-void TNoteTabs::FileNewCmdExecute()
+void NoteTabs::FileNewCmdExecute()
 {
+    if (m_ws.macroRunning())
+        return;
     Table& patients = m_dm.kbmTablePatient();
     if (!patients.isActive() || patients.isEmpty()) {
         // Nobody to write about: a tab without a patient could never follow the register.
-        m_form.setHintText(NoTabHint);
+        m_ws.showHint(NoTabHint);
         return;
     }
-    m_form.setHintText(QStringLiteral("Hints"));
-    macroRunFlag = false;
+    m_ws.showHint(QStringLiteral("Hints"));
+    m_ws.setMacroRunFlag(false);
     Q_EMIT macroPagesReset();
     m_notUserChange = true;
 
@@ -143,24 +153,24 @@ void TNoteTabs::FileNewCmdExecute()
     editor->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     editor->setLineWrapMode(QTextEdit::WidgetWidth);
     editor->setTabChangesFocus(false);
-    editor->setDoubleBuffered(m_form.options().flickerReduction);
+    editor->setDoubleBuffered(m_ws.options().flickerReduction);
     connect(editor, &QTextEdit::textChanged, this, [this, editor] { editorChanged(editor); });
 
     {
         m_opening = true;
         const auto done = qScopeGuard([this] { m_opening = false; });
-        const int index = m_tabs->addTab(
-            editor, NoteTabRules::caption(patients.text(QStringLiteral("LastName")),
-                                          patients.text(QStringLiteral("FirstName"))));
-        m_form.setActiveNote(true, Untitled);
+        const int index =
+            m_tabs->addTab(editor, NoteTabRules::caption(patients.text(QStringLiteral("LastName")),
+                                                         patients.text(QStringLiteral("FirstName"))));
+        m_ws.setActiveNote(true, Untitled);
         m_openNoteFiles.append(Untitled);
         m_tabs->setCurrentIndex(index);
         m_shownIndex = index;
     }
-    m_form.setActiveEditor(editor);
+    m_ws.setActiveEditor(editor);
     editor->clear();
 
-    const QString user = m_form.currentUser();
+    const QString user = m_ws.currentUser();
     bool ok = false;
     const int size = IniReadText(user, QStringLiteral("FontSize"), QStringLiteral("10")).toInt(&ok);
     editor->setDefaultFontSize(ok && size > 0 ? size : 10);
@@ -173,7 +183,7 @@ void TNoteTabs::FileNewCmdExecute()
     Q_EMIT newNoteOpened(id);
 }
 
-void TNoteTabs::editorChanged(NoteEditor* editor)
+void NoteTabs::editorChanged(NoteEditor* editor)
 {
     const int index = m_tabs->currentIndex();
     if (index < 0)
@@ -190,12 +200,12 @@ void TNoteTabs::editorChanged(NoteEditor* editor)
         m_tabs->setTabText(index, NoteTabRules::changedCaption(caption));
 }
 
-void TNoteTabs::vgPageControl1Change()
+void NoteTabs::vgPageControl1Change()
 {
     const int index = m_tabs->currentIndex();
     if (index < 0) {
         m_shownIndex = -1;
-        m_form.setActiveNote(false, QString());
+        m_ws.setActiveNote(false, QString());
         return;
     }
     Q_EMIT macroPagesReset();
@@ -218,18 +228,18 @@ void TNoteTabs::vgPageControl1Change()
 
     m_dm.rememberedPatient.lastName = patients.text(QStringLiteral("LastName"));
     m_dm.rememberedPatient.firstName = patients.text(QStringLiteral("FirstName"));
-    macroRunFlag = false;
+    m_ws.setMacroRunFlag(false);
 
     m_shownIndex = index;
     NoteEditor* editor = editorAt(index);
-    m_form.setActiveNote(true, m_openNoteFiles.value(index, Untitled));
-    m_form.setActiveEditor(editor);
+    m_ws.setActiveNote(true, m_openNoteFiles.value(index, Untitled));
+    m_ws.setActiveEditor(editor);
     Q_EMIT m_dm.patientGridRepaint();
     showFontSizeOf(editor);
     QCoreApplication::processEvents();
 }
 
-void TNoteTabs::SynchToActiveTab()
+void NoteTabs::SynchToActiveTab()
 {
     const int index = m_tabs->currentIndex();
     if (index < 0)
@@ -250,9 +260,8 @@ void TNoteTabs::SynchToActiveTab()
     }
 }
 
-void TNoteTabs::SetCaptions()
+void NoteTabs::SetCaptions()
 {
-    m_form.SetCaptions();
     const int index = m_tabs->currentIndex();
     if (index < 0)
         return;
@@ -260,12 +269,13 @@ void TNoteTabs::SetCaptions()
     if (patients.isEmpty())
         return;
     NoteEditor* editor = editorAt(index);
-    m_tabs->setTabText(index, NoteTabRules::rebuiltCaption(patients.text(QStringLiteral("LastName")),
-                                                           patients.text(QStringLiteral("FirstName")),
-                                                           m_tabs->tabText(index), editor && editor->isModified()));
+    m_tabs->setTabText(index,
+                       NoteTabRules::rebuiltCaption(patients.text(QStringLiteral("LastName")),
+                                                    patients.text(QStringLiteral("FirstName")),
+                                                    m_tabs->tabText(index), editor && editor->isModified()));
 }
 
-void TNoteTabs::CheckFileSave()
+void NoteTabs::CheckFileSave()
 {
     const int index = m_tabs->currentIndex();
     NoteEditor* editor = editorAt(index);
@@ -283,38 +293,36 @@ void TNoteTabs::CheckFileSave()
         saveQuestionCancelled = true;
 }
 
-void TNoteTabs::removeTab(int index)
+void NoteTabs::removeTab(int index)
 {
     NoteEditor* editor = editorAt(index);
     if (index < m_openNoteFiles.size())
         m_openNoteFiles.removeAt(index);
-    if (m_form.activeEditor() == editor)
-        m_form.setActiveEditor(nullptr);
+    if (m_ws.activeEditor() == editor)
+        m_ws.setActiveEditor(nullptr);
     m_tabs->removeTab(index);
     delete editor;
     m_shownIndex = -1;
 }
 
-void TNoteTabs::CloseActiveWindowExecute()
+void NoteTabs::setClosing(bool closing)
 {
-    QCoreApplication::processEvents();
-    for (int i = 0; i < 20 && m_closing; ++i) {
-        QThread::msleep(90);
-        QCoreApplication::processEvents();
-    }
-    if (m_closing || (m_macroRunning && m_macroRunning()))
+    m_closing = closing;
+    Q_EMIT closingChanged(closing);
+}
+
+void NoteTabs::CloseActiveWindowExecute()
+{
+    // A close already under way (its save question is open) or a macro run keeps the tab.
+    if (m_closing || m_ws.macroRunning())
         return;
-    m_closing = true;
-    const auto done = qScopeGuard([this] {
-        m_form.setStatusTimerEnabled(true);
-        m_closing = false;
-    });
+    setClosing(true);
+    const auto done = qScopeGuard([this] { setClosing(false); });
     const int index = m_tabs->currentIndex();
     if (index < 0) {
-        m_form.setHintText(NoTabHint);
+        m_ws.showHint(NoTabHint);
         return;
     }
-    m_form.setStatusTimerEnabled(false);
     switchPatientFilterOff();
 
     saveQuestionCancelled = false;
@@ -326,22 +334,37 @@ void TNoteTabs::CloseActiveWindowExecute()
     const QString file = m_openNoteFiles.value(index, Untitled);
     const QString entry = NoteTabRules::recentEntry(file, patientIdOf(index));
     if (!entry.isEmpty())
-        m_form.recentFiles().add(entry);
+        m_ws.recentFiles().add(entry);
     removeTab(index);
-    if (!m_form.pickPanelShown())
-        m_form.setPickPanelShown(true);
+    m_ws.showPickPanel(true);
     QCoreApplication::processEvents();
-    m_closing = false; // the tab now active follows as after a click
+    setClosing(false); // the tab now active follows as after a click
     vgPageControl1Change();
 }
 
-QString TNoteTabs::closeActiveForShutdown()
+bool NoteTabs::closeAllForShutdown()
 {
-    const int index = m_tabs->currentIndex();
-    if (index < 0)
-        return QString();
-    const QString entry = NoteTabRules::recentEntry(m_openNoteFiles.value(index, Untitled), patientIdOf(index));
-    removeTab(index);
-    QCoreApplication::processEvents();
-    return entry;
+    m_detached = true;
+    const auto attach = qScopeGuard([this] { m_detached = false; });
+    while (count() > 0) {
+        SynchToActiveTab();
+        const int index = activeIndex();
+        m_ws.setActiveEditor(editorAt(index));
+        m_ws.setActiveNote(true, m_openNoteFiles.value(index, Untitled));
+        QCoreApplication::processEvents();
+        saveQuestionCancelled = false;
+        CheckFileSave();
+        if (saveQuestionCancelled) {
+            saveQuestionCancelled = false;
+            m_ws.setMacroRunFlag(false);
+            return false;
+        }
+        const QString entry =
+            NoteTabRules::recentEntry(m_openNoteFiles.value(index, Untitled), patientIdOf(index));
+        if (!entry.isEmpty())
+            m_ws.recentFiles().add(entry);
+        removeTab(index);
+        QCoreApplication::processEvents();
+    }
+    return true;
 }

@@ -1,8 +1,9 @@
 #pragma once
-// TNoteTabs: the note tabs of the main window. Each tab holds one note editor for one patient;
+// NoteTabs: the note tabs of the main window. Each tab holds one note editor for one patient;
 // the active tab decides which patient the register shows and which editor the commands work
-// on. It opens tabs (New Note), follows tab changes with the register, keeps the tab and window
-// captions, asks the save question and closes tabs with their guards.
+// on. It opens tabs (New Note), follows tab changes with the register, keeps the tab captions,
+// asks the save question and closes tabs with their guards. While a macro runs, no tab is
+// opened, switched or closed.
 
 #include <QObject>
 #include <QPointer>
@@ -12,16 +13,16 @@
 class NoteEditor;
 class QTabWidget;
 class TDataModule1;
-class TMainForm;
+class Workspace;
 
-class TNoteTabs : public QObject {
+class NoteTabs : public QObject
+{
     Q_OBJECT
 public:
-    TNoteTabs(TMainForm& form, TDataModule1& dm);
-    ~TNoteTabs() override;
+    NoteTabs(Workspace& workspace, TDataModule1& dm, QTabWidget& tabs, QObject* parent = nullptr);
+    ~NoteTabs() override;
 
-    // Refuses tab changes and closes (a macro runs) or tab changes alone (a form is open).
-    void setMacroRunning(std::function<bool()> running) { m_macroRunning = std::move(running); }
+    // Refuses tab changes while it returns true (the patient data form is open).
     void setTabChangeBlocked(std::function<bool()> blocked) { m_tabChangeBlocked = std::move(blocked); }
 
     int count() const;
@@ -34,8 +35,6 @@ public:
     bool closeInProgress() const { return m_closing; }
     bool tabChangeInProgress() const { return m_changing; }
     bool notUserChange() const { return m_notUserChange; }
-    // Set by a macro run; cleared when a tab is created or becomes active.
-    bool macroRunFlag = false;
     // The user answered Cancel at the last save question; the caller reads and clears it.
     bool saveQuestionCancelled = false;
 
@@ -46,17 +45,19 @@ public:
     void SynchToActiveTab();
     void SetCaptions();
     void CheckFileSave();
-    // A close at shutdown: no guard, no question (the caller asked it), no re-activation.
-    // Returns the note's recent-file entry (empty for a note without file).
-    QString closeActiveForShutdown();
-    // Shutdown detaches and re-attaches the tab-change handling.
-    void setTabChangeAttached(bool attached) { m_detached = !attached; }
+    // Shutdown's closing of every tab, the active one first, each with the save question.
+    // False when the user cancelled a question: the tabs still open stay.
+    bool closeAllForShutdown();
 
 Q_SIGNALS:
     // A tab was created or the active tab changed: the "Run Selected Macro Part" window empties.
     void macroPagesReset();
     // A new note tab for this patient is open (health-maintenance alerts follow it).
     void newNoteOpened(int patientId);
+    // The font size box shows this size (a new note, a tab change).
+    void fontSizeShown(int size);
+    // A tab is being closed (the status-bar timer rests meanwhile).
+    void closingChanged(bool closing);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -68,8 +69,9 @@ private:
     void switchPatientFilterOff();
     void showFontSizeOf(NoteEditor* editor);
     void removeTab(int index);
+    void setClosing(bool closing);
 
-    TMainForm& m_form;
+    Workspace& m_ws;
     TDataModule1& m_dm;
     QPointer<QTabWidget> m_tabs;
     QStringList m_openNoteFiles;
@@ -79,6 +81,5 @@ private:
     bool m_notUserChange = false;
     bool m_detached = false;
     bool m_opening = false;
-    std::function<bool()> m_macroRunning;
     std::function<bool()> m_tabChangeBlocked;
 };

@@ -2,6 +2,7 @@
 
 #include "app/help_topics.h"
 #include "app/main_options.h"
+#include "app/workspace.h"
 #include "platform/prompter.h"
 #include "store/data_module.h"
 #include "store/table_model.h"
@@ -23,7 +24,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
+namespace
+{
 const char* const HelpProperty = "helpContext";
 const QString kSsMask = QStringLiteral("000\\-00\\-0000;1;_");
 
@@ -39,7 +41,8 @@ bool movesBetweenFields(Qt::FocusReason reason)
 }
 
 // A line edit whose keys and focus changes the pane handles first.
-class HookedLineEdit : public QLineEdit {
+class HookedLineEdit : public QLineEdit
+{
 public:
     using QLineEdit::QLineEdit;
     std::function<bool(QKeyEvent*)> onKeyPress; // true: consumed
@@ -78,7 +81,8 @@ protected:
 
 // One half of the patient grid. Tab out of a cell editor at the last name column of the frozen
 // half goes on to the other half instead of wrapping to the next row.
-class GridHalf : public QTableView {
+class GridHalf : public QTableView
+{
 public:
     using QTableView::QTableView;
     std::function<bool(QAbstractItemDelegate::EndEditHint)> onEditorClosed; // true: handled
@@ -87,7 +91,8 @@ public:
 protected:
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override
     {
-        const bool moves = hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem;
+        const bool moves =
+            hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem;
         if (moves && onEditorClosed) {
             QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
             onEditorClosed(hint);
@@ -98,7 +103,8 @@ protected:
 };
 
 // The register's fields under the grid's column titles, and the grid's tooltip over its cells.
-class TitledModel : public QIdentityProxyModel {
+class TitledModel : public QIdentityProxyModel
+{
 public:
     using QIdentityProxyModel::QIdentityProxyModel;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
@@ -112,7 +118,7 @@ public:
     QVariant data(const QModelIndex& index, int role) const override
     {
         if (role == Qt::ToolTipRole)
-            return TPatientPane::gridToolTip();
+            return PatientPane::gridToolTip();
         return QIdentityProxyModel::data(index, role);
     }
 };
@@ -150,7 +156,10 @@ QIcon navigatorIcon(NavigatorButton button)
     return QIcon(pm);
 }
 
-bool editorOpen(const QTableView* view) { return static_cast<const GridHalf*>(view)->editorOpen(); }
+bool editorOpen(const QTableView* view)
+{
+    return static_cast<const GridHalf*>(view)->editorOpen();
+}
 
 void setTextColour(QLabel* label, const QColor& colour)
 {
@@ -217,8 +226,10 @@ PatientGrid::PatientGrid(QAbstractItemModel* model, QWidget* parent) : QFrame(pa
     // Tab reaches the grid through its frozen half only.
     m_scroll->setFocusPolicy(Qt::ClickFocus);
 
-    connect(m_frozen->verticalScrollBar(), &QScrollBar::valueChanged, m_scroll->verticalScrollBar(), &QScrollBar::setValue);
-    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, m_frozen->verticalScrollBar(), &QScrollBar::setValue);
+    connect(m_frozen->verticalScrollBar(), &QScrollBar::valueChanged, m_scroll->verticalScrollBar(),
+            &QScrollBar::setValue);
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, m_frozen->verticalScrollBar(),
+            &QScrollBar::setValue);
     // With a sideways scroll bar under the other half, the frozen half keeps the same height of rows.
     connect(m_scroll->horizontalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int max) {
         m_frozen->setHorizontalScrollBarPolicy(max > 0 ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
@@ -226,7 +237,8 @@ PatientGrid::PatientGrid(QAbstractItemModel* model, QWidget* parent) : QFrame(pa
     connect(m_scroll->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { updateSsEditor(); });
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { updateSsEditor(); });
     connect(m_scroll->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { updateSsEditor(); });
-    connect(m_frozen->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { updateFrozenWidth(); });
+    connect(m_frozen->horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this] { updateFrozenWidth(); });
     connect(model, &QAbstractItemModel::modelReset, this, [this] {
         m_frozen->setColumnHidden(SsColumn, true);
         m_scroll->setColumnHidden(0, true);
@@ -327,7 +339,8 @@ void PatientGrid::showRow(int row)
         return;
     m_syncing = true;
     const QModelIndex index = m_model->index(row, m_column);
-    m_frozen->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_frozen->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                           QItemSelectionModel::Rows);
     m_frozen->scrollTo(m_model->index(row, 0));
     m_syncing = false;
     updateSsEditor();
@@ -340,7 +353,8 @@ void PatientGrid::setCurrentColumn(int column)
     if (current.isValid()) {
         m_syncing = true;
         m_frozen->selectionModel()->setCurrentIndex(m_model->index(current.row(), m_column),
-                                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+                                                    QItemSelectionModel::ClearAndSelect |
+                                                        QItemSelectionModel::Rows);
         m_syncing = false;
     }
     if (hasFocusInside())
@@ -364,7 +378,10 @@ void PatientGrid::setTabMovesBetweenColumns(bool on)
     m_scroll->setTabKeyNavigation(on);
 }
 
-bool PatientGrid::tabMovesBetweenColumns() const { return m_frozen->tabKeyNavigation(); }
+bool PatientGrid::tabMovesBetweenColumns() const
+{
+    return m_frozen->tabKeyNavigation();
+}
 
 void PatientGrid::setEditing(bool editing)
 {
@@ -426,8 +443,8 @@ void PatientGrid::moveRow(int delta)
     if (row < 0 || row >= m_model->rowCount())
         return;
     hideSsEditor();
-    m_frozen->selectionModel()->setCurrentIndex(m_model->index(row, m_column),
-                                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_frozen->selectionModel()->setCurrentIndex(
+        m_model->index(row, m_column), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 void PatientGrid::leaveGrid(bool forward)
@@ -499,16 +516,15 @@ bool PatientGrid::eventFilter(QObject* watched, QEvent* event)
 
 // ---- pane ------------------------------------------------------------------------------
 
-TPatientPane::TPatientPane(TDataModule1& dm, DefaultNoteDate& noteDate, QWidget* parent)
-    : QWidget(parent),
-      m_dm(dm),
-      m_finder(std::make_unique<PatientFinder>(dm)),
-      m_actions(std::make_unique<PatientActions>(dm, noteDate))
+PatientPane::PatientPane(TDataModule1& dm, Workspace& workspace, QWidget* parent)
+    : QWidget(parent), m_dm(dm), m_ws(workspace), m_finder(std::make_unique<PatientFinder>(dm)),
+      m_actions(std::make_unique<PatientActions>(dm, workspace.defaultNoteDate()))
 {
     setObjectName(QStringLiteral("PatientPane"));
     setProperty(HelpProperty, HelpContext::PatientGrid);
-    m_model = new TableModel(&dm.kbmTablePatient(),
-                             {QStringLiteral("LastName"), QStringLiteral("FirstName"), QStringLiteral("SSNum")}, this);
+    m_model = new TableModel(
+        &dm.kbmTablePatient(),
+        {QStringLiteral("LastName"), QStringLiteral("FirstName"), QStringLiteral("SSNum")}, this);
     auto* titled = new TitledModel(this);
     titled->setSourceModel(m_model);
     m_titled = titled;
@@ -521,28 +537,44 @@ TPatientPane::TPatientPane(TDataModule1& dm, DefaultNoteDate& noteDate, QWidget*
     updateNavigator();
     m_grid->showRow(m_model->currentRow());
     m_finderEdit->setText(m_finder->text());
+    connect(&m_ws, &Workspace::busyChanged, this, &PatientPane::macroRunChanged);
 }
 
-TPatientPane::~TPatientPane() = default;
+PatientPane::~PatientPane() = default;
 
-QString TPatientPane::gridToolTip()
+QString PatientPane::gridToolTip()
 {
     return QStringLiteral("To select a patient scroll or\r\nuse the Finder Box Below this grid.\r\n\r\n"
                           "To add a patient first click on the '+' below.\r\n"
                           "To edit a patient first click on the delta symbol below.\r\n");
 }
 
-QString TPatientPane::reminderToolTip() { return QStringLiteral("Reminders For \r\nSelected Patient"); }
+QString PatientPane::reminderToolTip()
+{
+    return QStringLiteral("Reminders For \r\nSelected Patient");
+}
 
-QString TPatientPane::dateToolTip() { return QStringLiteral("Patient's Date of Birth"); }
+QString PatientPane::dateToolTip()
+{
+    return QStringLiteral("Patient's Date of Birth");
+}
 
-Table& TPatientPane::table() const { return m_dm.kbmTablePatient(); }
+Table& PatientPane::table() const
+{
+    return m_dm.kbmTablePatient();
+}
 
-QLineEdit* TPatientPane::ssEditor() const { return m_grid->ssEditor(); }
+QLineEdit* PatientPane::ssEditor() const
+{
+    return m_grid->ssEditor();
+}
 
-QToolButton* TPatientPane::navigatorButton(NavigatorButton button) const { return m_nav[int(button)]; }
+QToolButton* PatientPane::navigatorButton(NavigatorButton button) const
+{
+    return m_nav[int(button)];
+}
 
-void TPatientPane::buildFields()
+void PatientPane::buildFields()
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
@@ -645,12 +677,17 @@ void TPatientPane::buildFields()
     fields->addWidget(m_dateGroup, 1);
     layout->addLayout(fields);
 
-    for (QWidget* w : {static_cast<QWidget*>(m_grid), static_cast<QWidget*>(m_sexGroup), static_cast<QWidget*>(m_dateGroup)})
+    for (QWidget* w : {static_cast<QWidget*>(m_grid), static_cast<QWidget*>(m_sexGroup),
+                       static_cast<QWidget*>(m_dateGroup)})
         w->setProperty(HelpProperty, HelpContext::PatientGrid);
 
     // Reminder, grid, finder, navigator, sex, date of birth.
-    QWidget* order[] = {m_reminder, m_grid->frozenView(), m_finderEdit, m_nav[0], m_nav[1], m_nav[2],
-                        m_nav[3],   m_nav[4],             m_male,       m_female, m_date};
+    QWidget* order[] = {m_reminder,   m_grid->frozenView(),
+                        m_finderEdit, m_nav[0],
+                        m_nav[1],     m_nav[2],
+                        m_nav[3],     m_nav[4],
+                        m_male,       m_female,
+                        m_date};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 
@@ -672,11 +709,19 @@ void TPatientPane::buildFields()
     });
 
     // Finder.
-    finder->onKeyPress = [this](QKeyEvent* e) { return m_finder->keyPress(e->key(), e->text()); };
-    finder->onKeyRelease = [this](QKeyEvent* e) { m_finder->keyRelease(e->key(), e->text()); };
+    // While a macro runs the finder moves no patient: its keys do nothing but move the focus on.
+    finder->onKeyPress = [this](QKeyEvent* e) {
+        if (m_ws.macroRunning())
+            return e->key() != Qt::Key_Tab && e->key() != Qt::Key_Backtab;
+        return m_finder->keyPress(e->key(), e->text());
+    };
+    finder->onKeyRelease = [this](QKeyEvent* e) {
+        if (!m_ws.macroRunning())
+            m_finder->keyRelease(e->key(), e->text());
+    };
     finder->onFocusIn = [this](Qt::FocusReason r) {
         if (!m_focusingFinder && movesBetweenFields(r))
-            m_finder->entered(macroRunning && macroRunning());
+            m_finder->entered(m_ws.macroRunning());
     };
     finder->onFocusOut = [this](Qt::FocusReason r) {
         if (movesBetweenFields(r))
@@ -734,7 +779,7 @@ void TPatientPane::buildFields()
     });
 }
 
-void TPatientPane::connectRegister()
+void PatientPane::connectRegister()
 {
     Table& t = table();
     PatientFinder* f = m_finder.get();
@@ -742,11 +787,11 @@ void TPatientPane::connectRegister()
         if (m_finderEdit->text() != text)
             m_finderEdit->setText(text);
     });
-    connect(f, &PatientFinder::modeChanged, this, &TPatientPane::setModeLabels);
+    connect(f, &PatientFinder::modeChanged, this, &PatientPane::setModeLabels);
     connect(f, &PatientFinder::enabledChanged, m_finderEdit, &QWidget::setEnabled);
-    connect(f, &PatientFinder::hintRequested, this, &TPatientPane::hintRequested);
-    connect(f, &PatientFinder::finderReset, this, &TPatientPane::finderReset);
-    connect(f, &PatientFinder::diagnosisFinderRequested, this, &TPatientPane::diagnosisFinderRequested);
+    connect(f, &PatientFinder::hintRequested, this, &PatientPane::hintRequested);
+    connect(f, &PatientFinder::finderReset, this, &PatientPane::finderReset);
+    connect(f, &PatientFinder::diagnosisFinderRequested, this, &PatientPane::diagnosisFinderRequested);
     connect(f, &PatientFinder::focusRequested, this, [this] {
         m_focusingFinder = true;
         m_finderEdit->setFocus(Qt::OtherFocusReason);
@@ -778,7 +823,7 @@ void TPatientPane::connectRegister()
         updateNavigator();
     });
     connect(m_model, &TableModel::currentRowChanged, m_grid, &PatientGrid::showRow);
-    connect(m_grid, &PatientGrid::rowChosen, this, &TPatientPane::chooseRow);
+    connect(m_grid, &PatientGrid::rowChosen, this, &PatientPane::chooseRow);
 
     connect(&m_dm, &TDataModule1::patientEditingChanged, this, [this](bool editing) {
         m_nav[int(NavigatorButton::Insert)]->setVisible(!editing);
@@ -791,19 +836,19 @@ void TPatientPane::connectRegister()
     });
 }
 
-void TPatientPane::setModeLabels(PatientFinder::Mode mode)
+void PatientPane::setModeLabels(PatientFinder::Mode mode)
 {
     const bool last = mode == PatientFinder::Mode::LastName;
     setTextColour(m_lastLabel, last ? Qt::red : Qt::black);
     setTextColour(m_firstLabel, last ? Qt::black : Qt::red);
 }
 
-void TPatientPane::refreshFields()
+void PatientPane::refreshFields()
 {
     const Table& t = table();
     const bool editing = m_actions->editing();
     const bool has = t.isActive() && (editing || !t.isEmpty());
-    m_reminder->setReadOnly(!has);
+    m_reminder->setReadOnly(!has || m_ws.macroRunning());
     if (m_source != m_reminder) {
         const QString r = has ? t.text(QStringLiteral("Reminders")) : QString();
         if (m_reminder->text() != r)
@@ -812,16 +857,18 @@ void TPatientPane::refreshFields()
     if (m_source != m_date) {
         const QVariant dob = has ? t.value(QStringLiteral("DateOfBirth")) : QVariant();
         const auto shown = PatientFields::readDateField(m_date->displayText());
-        const bool same = shown && (shown->empty ? dob.isNull()
-                                                 : !dob.isNull() && PatientFields::dateFieldText(dob) ==
-                                                                        shown->date.toString(PatientFields::dateFieldFormat()));
+        const bool same =
+            shown &&
+            (shown->empty ? dob.isNull()
+                          : !dob.isNull() && PatientFields::dateFieldText(dob) ==
+                                                 shown->date.toString(PatientFields::dateFieldFormat()));
         if (!same)
             m_date->setText(PatientFields::dateFieldText(dob));
     }
     refreshSex();
 }
 
-void TPatientPane::refreshSex()
+void PatientPane::refreshSex()
 {
     const QString code = m_actions->hasRecord() || m_actions->editing() ? m_actions->sex() : QString();
     m_sexButtons->setExclusive(false);
@@ -830,7 +877,7 @@ void TPatientPane::refreshSex()
     m_sexButtons->setExclusive(true);
 }
 
-void TPatientPane::updateNavigator()
+void PatientPane::updateNavigator()
 {
     const Table& t = table();
     for (int i = 0; i < 5; ++i)
@@ -838,23 +885,34 @@ void TPatientPane::updateNavigator()
                              PatientActions::navigatorEnabled(NavigatorButton(i), t.state(), t.isEmpty()));
 }
 
-void TPatientPane::setNavigatorHeld(bool held)
+void PatientPane::macroRunChanged(bool running)
 {
-    m_navigatorHeld = held;
+    // The run reads this patient until it ends: nothing here may move to another one or change
+    // the record meanwhile.
+    m_navigatorHeld = running;
+    m_finderEdit->setReadOnly(running);
+    if (running)
+        m_reminder->setReadOnly(true);
+    else
+        refreshFields();
     updateNavigator();
 }
 
-void TPatientPane::sexChosen(const QString& code)
+void PatientPane::sexChosen(const QString& code)
 {
     m_actions->setSex(code);
     refreshSex(); // a choice the record did not take is shown undone
 }
 
-void TPatientPane::chooseRow(int row)
+void PatientPane::chooseRow(int row)
 {
     Table& t = table();
     if (!t.isActive())
         return;
+    if (m_ws.macroRunning()) {
+        m_grid->showRow(m_model->currentRow());
+        return;
+    }
     const int at = t.recNo();
     int position = row;
     if (t.state() == TableState::Insert) {
@@ -888,7 +946,7 @@ void TPatientPane::chooseRow(int row)
     });
 }
 
-bool TPatientPane::commitDateField()
+bool PatientPane::commitDateField()
 {
     if (!m_actions->editing())
         return true;
@@ -904,15 +962,18 @@ bool TPatientPane::commitDateField()
     return true;
 }
 
-void TPatientPane::commitPendingEdits() { m_grid->commitCellEditor(); }
+void PatientPane::commitPendingEdits()
+{
+    m_grid->commitCellEditor();
+}
 
-void TPatientPane::addPatient()
+void PatientPane::addPatient()
 {
     commitPendingEdits();
     m_actions->addPatient();
 }
 
-void TPatientPane::clickNavigator(NavigatorButton button)
+void PatientPane::clickNavigator(NavigatorButton button)
 {
     commitPendingEdits();
     // A save, and an insert that saves the record being edited, take the date as typed.

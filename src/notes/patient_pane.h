@@ -1,5 +1,5 @@
 #pragma once
-// TPatientPane: the upper half of the pick panel, over the patient register: reminder field,
+// PatientPane: the upper half of the pick panel, over the patient register: reminder field,
 // patient grid, finder, navigator, sex and date of birth. PatientGrid is its grid, whose two
 // name columns stay in place when the rest scrolls sideways.
 
@@ -11,7 +11,6 @@
 #include <functional>
 #include <memory>
 
-class DefaultNoteDate;
 class QAbstractItemModel;
 class QButtonGroup;
 class QGroupBox;
@@ -22,11 +21,13 @@ class QTableView;
 class QToolButton;
 class TDataModule1;
 class TableModel;
+class Workspace;
 
 // Two views over one model and one selection: the frozen one shows "Last Name" and
 // "First Name", the other "SS Number" with the sideways scroll bar. Keys and Tab move across
 // both as across one grid.
-class PatientGrid : public QFrame {
+class PatientGrid : public QFrame
+{
     Q_OBJECT
 public:
     explicit PatientGrid(QAbstractItemModel* model, QWidget* parent = nullptr);
@@ -76,18 +77,16 @@ private:
     bool m_syncing = false;
 };
 
-class TPatientPane : public QWidget {
+class PatientPane : public QWidget
+{
     Q_OBJECT
 public:
-    TPatientPane(TDataModule1& dm, DefaultNoteDate& noteDate, QWidget* parent = nullptr);
-    ~TPatientPane() override;
+    PatientPane(TDataModule1& dm, Workspace& workspace, QWidget* parent = nullptr);
+    ~PatientPane() override;
 
     static QString gridToolTip();
     static QString reminderToolTip();
     static QString dateToolTip();
-
-    // True while a macro runs: entering the finder then does nothing.
-    std::function<bool()> macroRunning;
 
     PatientFinder& patientFinder() { return *m_finder; }
     PatientActions& actions() { return *m_actions; }
@@ -100,9 +99,6 @@ public:
     QRadioButton* maleButton() const { return m_male; }
     QRadioButton* femaleButton() const { return m_female; }
     QToolButton* navigatorButton(NavigatorButton button) const;
-    // A running macro holds the navigator off; released, each button follows the register's
-    // state again (Post and Cancel only while a row is edited).
-    void setNavigatorHeld(bool held);
     QLabel* lastNameLabel() const { return m_lastLabel; }
     QLabel* firstNameLabel() const { return m_firstLabel; }
 
@@ -117,6 +113,9 @@ Q_SIGNALS:
     void diagnosisFinderRequested();         // Enter in the finder
 
 private:
+    // A running macro holds the navigator, the finder and the record fields; released, each
+    // navigator button follows the register's state again (Post and Cancel only while editing).
+    void macroRunChanged(bool running);
     void buildFields();
     void connectRegister();
     void refreshFields();
@@ -130,6 +129,7 @@ private:
     Table& table() const;
 
     TDataModule1& m_dm;
+    Workspace& m_ws;
     std::unique_ptr<PatientFinder> m_finder;
     std::unique_ptr<PatientActions> m_actions;
     TableModel* m_model = nullptr;

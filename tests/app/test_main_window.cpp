@@ -1,4 +1,3 @@
-#include "support/test_case.h"
 #include "app/about_dialog.h"
 #include "app/choose_date_dialog.h"
 #include "app/help_topics.h"
@@ -8,6 +7,7 @@
 #include "platform/clock.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_program_dir.h"
+#include "support/test_case.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -16,13 +16,14 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QTimer>
-#include <QScopeGuard>
 #include <QtTest>
 
-namespace {
+namespace
+{
 // A unique instance name per window, so tests never meet a running program or each other.
 QString instanceName()
 {
@@ -38,8 +39,7 @@ void writeFile(const QString& path, const QByteArray& bytes)
 }
 
 // Runs `act` on the next modal dialog of type D once it is shown.
-template <class D, class F>
-void onNextDialog(F act)
+template <class D, class F> void onNextDialog(F act)
 {
     QTimer::singleShot(0, [act] {
         for (QWidget* w : QApplication::topLevelWidgets())
@@ -51,38 +51,95 @@ void onNextDialog(F act)
 }
 } // namespace
 
-class TestMainWindow : public MedrovaTestCase {
+class TestMainWindow : public MedrovaTestCase
+{
     Q_OBJECT
 private Q_SLOTS:
     void commandTable_data()
     {
+        QTest::addColumn<int>("command");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("shortcut");
         QTest::addColumn<QString>("hint");
         QTest::addColumn<bool>("enabled");
-        QTest::newRow("new") << "NewNote" << "&New Note" << "Ctrl+N" << "Select a new patient" << false;
-        QTest::newRow("open") << "OpenOldNote" << "&Open Old Note..." << "Ctrl+O"
-                              << "Open an Old Note \r\nin the current patient tab\r\n" << false;
-        QTest::newRow("toolbar open") << "OpenPatientTabAndNote" << "" << "" << "Open Patient Tab\r\nand Old Note" << false;
-        QTest::newRow("save as") << "SaveAs" << "Save &As..." << "Ctrl+Alt+S" << "" << false;
-        QTest::newRow("close tab") << "CloseActiveTab" << "Close Active Tab" << "Ctrl+Q" << "Close Pateint Tab" << false;
-        QTest::newRow("print") << "Print" << "&Print" << "Ctrl+P" << "" << false;
-        QTest::newRow("exit") << "Exit" << "E&xit" << "Alt+X" << "" << true;
-        QTest::newRow("find") << "FindAndReplace" << "Find and Replace" << "Ctrl+F" << "" << false;
-        QTest::newRow("toggle case") << "ToggleCase" << "tOGGLE cASE" << "" << "" << false;
-        QTest::newRow("default date") << "TodaysDate1" << "Default Date" << "Ctrl+Alt+T" << "" << false;
-        QTest::newRow("pick panel") << "PickPanelMenu" << "Hide Pick Panel" << "F6" << "" << true;
-        QTest::newRow("spell") << "SpellCheck" << "&Spell Check" << "F7" << "Spell Check" << false;
-        QTest::newRow("blanker") << "ConfigureScreenBlanker" << "Configure Sreen Blanker" << "" << "" << true;
-        QTest::newRow("encrypted") << "PtDataEncryptedMenu" << "Patient Data Encrypted" << "" << "" << true;
-        QTest::newRow("view") << "ViewAndEdit" << "View and Edit" << "Ctrl+D" << "" << false;
-        QTest::newRow("add patient") << "AddAPatient" << "Add A Patient" << "F8" << "" << false;
-        QTest::newRow("help") << "ShowHelp" << "Show &Help" << "" << "" << true;
-        QTest::newRow("about") << "About" << "&About..." << "" << "" << true;
+        QTest::newRow("new") << int(Command::NewNote) << "NewNote"
+                             << "&New Note"
+                             << "Ctrl+N"
+                             << "Select a new patient" << false;
+        QTest::newRow("open") << int(Command::OpenOldNote) << "OpenOldNote"
+                              << "&Open Old Note..."
+                              << "Ctrl+O"
+                              << "Open an Old Note \r\nin the current patient tab\r\n"
+                              << false;
+        QTest::newRow("toolbar open") << int(Command::OpenPatientTabAndNote) << "OpenPatientTabAndNote"
+                                      << ""
+                                      << ""
+                                      << "Open Patient Tab\r\nand Old Note" << false;
+        QTest::newRow("save as") << int(Command::SaveAs) << "SaveAs"
+                                 << "Save &As..."
+                                 << "Ctrl+Alt+S"
+                                 << "" << false;
+        QTest::newRow("close tab") << int(Command::CloseActiveTab) << "CloseActiveTab"
+                                   << "Close Active Tab"
+                                   << "Ctrl+Q"
+                                   << "Close Pateint Tab" << false;
+        QTest::newRow("print") << int(Command::Print) << "Print"
+                               << "&Print"
+                               << "Ctrl+P"
+                               << "" << false;
+        QTest::newRow("exit") << int(Command::Exit) << "Exit"
+                              << "E&xit"
+                              << "Alt+X"
+                              << "" << true;
+        QTest::newRow("find") << int(Command::FindAndReplace) << "FindAndReplace"
+                              << "Find and Replace"
+                              << "Ctrl+F"
+                              << "" << false;
+        QTest::newRow("toggle case") << int(Command::ToggleCase) << "ToggleCase"
+                                     << "tOGGLE cASE"
+                                     << ""
+                                     << "" << false;
+        QTest::newRow("default date") << int(Command::InsertDefaultDate) << "TodaysDate1"
+                                      << "Default Date"
+                                      << "Ctrl+Alt+T"
+                                      << "" << false;
+        QTest::newRow("pick panel") << int(Command::PickPanel) << "PickPanelMenu"
+                                    << "Hide Pick Panel"
+                                    << "F6"
+                                    << "" << true;
+        QTest::newRow("spell") << int(Command::SpellCheck) << "SpellCheck"
+                               << "&Spell Check"
+                               << "F7"
+                               << "Spell Check" << false;
+        QTest::newRow("blanker") << int(Command::ConfigureScreenBlanker) << "ConfigureScreenBlanker"
+                                 << "Configure Sreen Blanker"
+                                 << ""
+                                 << "" << true;
+        QTest::newRow("encrypted") << int(Command::PatientDataEncrypted) << "PtDataEncryptedMenu"
+                                   << "Patient Data Encrypted"
+                                   << ""
+                                   << "" << true;
+        QTest::newRow("view") << int(Command::ViewAndEdit) << "ViewAndEdit"
+                              << "View and Edit"
+                              << "Ctrl+D"
+                              << "" << false;
+        QTest::newRow("add patient") << int(Command::AddAPatient) << "AddAPatient"
+                                     << "Add A Patient"
+                                     << "F8"
+                                     << "" << false;
+        QTest::newRow("help") << int(Command::ShowHelp) << "ShowHelp"
+                              << "Show &Help"
+                              << ""
+                              << "" << true;
+        QTest::newRow("about") << int(Command::About) << "About"
+                               << "&About..."
+                               << ""
+                               << "" << true;
     }
     void commandTable()
     {
+        QFETCH(int, command);
         QFETCH(QString, name);
         QFETCH(QString, caption);
         QFETCH(QString, shortcut);
@@ -90,8 +147,8 @@ private Q_SLOTS:
         QFETCH(bool, enabled);
         TempProgramDir dir;
         TMainForm w(nullptr, instanceName());
-        QAction* a = w.action(name);
-        QVERIFY(a);
+        QAction* a = w.action(Command(command));
+        QCOMPARE(a->objectName(), name);
         QCOMPARE(a->text(), caption);
         QCOMPARE(a->shortcut(), QKeySequence(shortcut));
         QCOMPARE(a->property("hint").toString(), hint);
@@ -105,10 +162,10 @@ private Q_SLOTS:
         QStringList titles;
         for (QAction* a : w.menuBar()->actions())
             titles << a->text();
-        QCOMPARE(titles, QStringList({"File", "Edit", "&Insert", "Users", "Functions", "Program Files", "Options",
-                                      "Patient &Data", "Help"}));
+        QCOMPARE(titles, QStringList({"File", "Edit", "&Insert", "Users", "Functions", "Program Files",
+                                      "Options", "Patient &Data", "Help"}));
         QStringList insert;
-        for (QAction* a : w.menu("InsertMenu")->actions())
+        for (QAction* a : w.menu(Menu::Insert)->actions())
             insert << (a->isSeparator() ? QString("-") : a->text());
         QCOMPARE(insert, QStringList({"Edit Insert Menu", "-", "{Age} {Sex}", "Allergies", "Chronic Med List",
                                       "Default Date", "First Line", "{FirstNameProper}", "{Interval}", "PMHx",
@@ -121,18 +178,18 @@ private Q_SLOTS:
         ScriptedPrompter prompter;
         TMainForm w(nullptr, instanceName());
         w.SetupProgram();
-        QCOMPARE(w.currentUser(), QString());
-        QCOMPARE(w.noteFolder(), QString("C:\\My Documents"));
+        QCOMPARE(w.workspace().currentUser(), QString());
+        QCOMPARE(w.workspace().options().noteFolder, QString("C:\\My Documents"));
         QCOMPARE(w.fontSizeBox()->currentText(), QString("10"));
-        QVERIFY(w.action("QueueOff")->isChecked());
-        for (const char* name : {"PrintQueue", "ClearQueue", "TransferQueue"})
-            QVERIFY(!w.action(name)->isVisible());
-        QVERIFY(w.action("ShowHints")->isChecked());
+        QVERIFY(w.action(Command::QueueOff)->isChecked());
+        for (Command id : {Command::PrintQueue, Command::ClearQueue, Command::TransferQueue})
+            QVERIFY(!w.action(id)->isVisible());
+        QVERIFY(w.action(Command::ShowHints)->isChecked());
         QVERIFY(w.hintsEnabled());
-        QVERIFY(!w.action("ShowPatientHints")->isChecked());
-        QVERIFY(!w.action("FlickerReduction")->isChecked());
-        QVERIFY(w.action("DefaultDateToday")->isChecked());
-        QVERIFY(w.action("PtDataEncryptedMenu")->isChecked());
+        QVERIFY(!w.action(Command::ShowPatientHints)->isChecked());
+        QVERIFY(!w.action(Command::FlickerReduction)->isChecked());
+        QVERIFY(w.action(Command::DefaultDateToday)->isChecked());
+        QVERIFY(w.action(Command::PatientDataEncrypted)->isChecked());
         QCOMPARE(w.statusPanel(0)->text(), QString("      Font"));
         QCOMPARE(w.statusPanel(3)->text(), QString("Choose a patient & Dx then click \"New\""));
         QCOMPARE(w.windowTitle(), QString("Medrova"));
@@ -142,29 +199,30 @@ private Q_SLOTS:
     void startWithSettings_data()
     {
         QTest::addColumn<QString>("queue");
-        QTest::addColumn<QString>("checked");
-        QTest::newRow("continuous") << "Continuous" << "QueueContinuous";
-        QTest::newRow("new page") << "NewPage" << "QueueNewSheet";
-        QTest::newRow("unknown") << "Sometimes" << "QueueNewSheet";
+        QTest::addColumn<int>("checked");
+        QTest::newRow("continuous") << "Continuous" << int(Command::QueueContinuous);
+        QTest::newRow("new page") << "NewPage" << int(Command::QueueNewSheet);
+        QTest::newRow("unknown") << "Sometimes" << int(Command::QueueNewSheet);
     }
     void startWithSettings()
     {
         QFETCH(QString, queue);
-        QFETCH(QString, checked);
+        QFETCH(int, checked);
         TempProgramDir dir;
-        writeFile(dir.file("Main.ini"), "[User]\r\nLastUserName=Smith\r\n[Smith]\r\nFontSize=14\r\nNoteFolder=/srv/notes\r\n"
-                                        "ShowHints=False\r\nAutotoggle=TRUE\r\n[Queue]\r\nSetting=" + queue.toLatin1() +
-                                            "\r\n[MRU Items]\r\nF0=/srv/notes/a.rte12\r\n");
+        writeFile(dir.file("Main.ini"),
+                  "[User]\r\nLastUserName=Smith\r\n[Smith]\r\nFontSize=14\r\nNoteFolder=/srv/notes\r\n"
+                  "ShowHints=False\r\nAutotoggle=TRUE\r\n[Queue]\r\nSetting=" +
+                      queue.toLatin1() + "\r\n[MRU Items]\r\nF0=/srv/notes/a.rte12\r\n");
         TMainForm w(nullptr, instanceName());
         w.SetupProgram();
-        QCOMPARE(w.currentUser(), QString("Smith"));
-        QCOMPARE(w.noteFolder(), QString("/srv/notes"));
+        QCOMPARE(w.workspace().currentUser(), QString("Smith"));
+        QCOMPARE(w.workspace().options().noteFolder, QString("/srv/notes"));
         QCOMPARE(w.fontSizeBox()->currentText(), QString("14"));
-        QVERIFY(w.action(checked)->isChecked());
-        QVERIFY(w.action("PrintQueue")->isVisible());
+        QVERIFY(w.action(Command(checked))->isChecked());
+        QVERIFY(w.action(Command::PrintQueue)->isVisible());
         QVERIFY(!w.hintsEnabled());
-        QVERIFY(w.action("AutoTogglePickPanel")->isChecked());
-        QCOMPARE(w.recentFiles().entries(), QStringList({"/srv/notes/a.rte12"}));
+        QVERIFY(w.action(Command::AutoTogglePickPanel)->isChecked());
+        QCOMPARE(w.workspace().recentFiles().entries(), QStringList({"/srv/notes/a.rte12"}));
     }
 
     void optionsWriteAtOnce()
@@ -173,16 +231,16 @@ private Q_SLOTS:
         writeFile(dir.file("Main.ini"), "[User]\r\nLastUserName=Smith\r\n[Smith]\r\nFontSize=12\r\n");
         TMainForm w(nullptr, instanceName());
         w.SetupProgram();
-        w.action("AutoTogglePickPanel")->trigger();
+        w.action(Command::AutoTogglePickPanel)->trigger();
         QCOMPARE(IniReadText("Smith", "Autotoggle", "?"), QString("TRUE"));
-        w.action("ShowHints")->trigger();
+        w.action(Command::ShowHints)->trigger();
         QCOMPARE(IniReadText("Smith", "ShowHints", "?"), QString("False"));
         QVERIFY(!w.hintsEnabled());
-        w.action("ShowPatientHints")->trigger();
+        w.action(Command::ShowPatientHints)->trigger();
         QCOMPARE(IniReadText("Smith", "ShowPatientHints", "?"), QString("TRUE"));
-        w.action("FlickerReduction")->trigger();
+        w.action(Command::FlickerReduction)->trigger();
         QCOMPARE(IniReadText("EditorOptions", "FlickerReduction", "?"), QString("TRUE"));
-        w.action("PtDataEncryptedMenu")->trigger();
+        w.action(Command::PatientDataEncrypted)->trigger();
         QCOMPARE(IniReadText("PtDataFile", "ENCRYPTED", "?"), QString("False"));
     }
 
@@ -192,7 +250,7 @@ private Q_SLOTS:
         TMainForm w(nullptr, instanceName());
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QAction* a = w.action("PickPanelMenu");
+        QAction* a = w.action(Command::PickPanel);
         QTest::keyClick(&w, Qt::Key_F6);
         QVERIFY(!w.pickPanelShown());
         QCOMPARE(a->text(), QString("Show Pick Panel"));
@@ -220,19 +278,19 @@ private Q_SLOTS:
             d->dateEdit()->setDate(QDate(2024, 5, 1));
             d->findChild<QPushButton*>("CancelButton")->click();
         });
-        w.action("DefaultDateSet")->trigger();
-        QCOMPARE(w.defaultNoteDate().date(), QDate(2024, 5, 20));
-        QVERIFY(w.action("DefaultDateToday")->isChecked());
+        w.action(Command::DefaultDateSet)->trigger();
+        QCOMPARE(w.workspace().defaultNoteDate().date(), QDate(2024, 5, 20));
+        QVERIFY(w.action(Command::DefaultDateToday)->isChecked());
 
         onNextDialog<TChooseDateDialog>([](TChooseDateDialog* d) {
             d->dateEdit()->setDate(QDate(2024, 5, 1));
             d->findChild<QPushButton*>("OkButton")->click();
         });
-        w.action("DefaultDateSet")->trigger();
-        QCOMPARE(w.defaultNoteDate().date(), QDate(2024, 5, 1));
-        QVERIFY(w.action("DefaultDateSet")->isChecked());
-        w.action("DefaultDateToday")->trigger();
-        QCOMPARE(w.defaultNoteDate().date(), QDate(2024, 5, 20));
+        w.action(Command::DefaultDateSet)->trigger();
+        QCOMPARE(w.workspace().defaultNoteDate().date(), QDate(2024, 5, 1));
+        QVERIFY(w.action(Command::DefaultDateSet)->isChecked());
+        w.action(Command::DefaultDateToday)->trigger();
+        QCOMPARE(w.workspace().defaultNoteDate().date(), QDate(2024, 5, 20));
         Clock::install(nullptr);
     }
 
@@ -249,17 +307,18 @@ private Q_SLOTS:
         const QByteArray oldPath = qgetenv("PATH");
         auto restorePath = qScopeGuard([&] { qputenv("PATH", oldPath); });
         qputenv("PATH", dir.path().toLocal8Bit()); // an empty folder: nothing to be found
-        w.action("ConfigureScreenBlanker")->trigger();
+        w.action(Command::ConfigureScreenBlanker)->trigger();
         QCOMPARE(prompter.shown().size(), 2);
         QCOMPARE(prompter.shown().at(0).type, MessageType::Warning);
-        QCOMPARE(prompter.shown().at(0).text, QString("If your PC is in public view autominimize < 1 minute\r\n"
-                                                      "and/or a screen saver with a password is suggested."));
+        QCOMPARE(prompter.shown().at(0).text,
+                 QString("If your PC is in public view autominimize < 1 minute\r\n"
+                         "and/or a screen saver with a password is suggested."));
         QCOMPARE(prompter.shown().at(1).type, MessageType::Information);
         QVERIFY(launched.isEmpty());
 
         writeFile(dir.file("xscreensaver-settings"), "#!/bin/sh\n");
         QFile::setPermissions(dir.file("xscreensaver-settings"), QFile::ReadOwner | QFile::ExeOwner);
-        w.action("ConfigureScreenBlanker")->trigger();
+        w.action(Command::ConfigureScreenBlanker)->trigger();
         QCOMPARE(prompter.shown().size(), 3);
         QCOMPARE(launched, QStringList({dir.file("xscreensaver-settings")}));
     }
@@ -273,11 +332,12 @@ private Q_SLOTS:
         w.setKeyLockReader([] { return KeyLockState{true, false}; });
         QTextEdit editor;
         editor.setCurrentFont(QFont("DejaVu Serif"));
-        w.setActiveEditor(&editor);
+        w.workspace().setActiveEditor(&editor);
         QTRY_COMPARE_WITH_TIMEOUT(w.statusPanel(1)->text(), QString("Caps On"), 3000);
         QCOMPARE(w.statusPanel(2)->text(), QString("Num Off"));
         QCOMPARE(w.statusPanel(0)->text(), editor.currentFont().family());
-        w.setStatusTimerEnabled(false);
+        w.workspace().setMacroRunning(true); // a run rests the tick
+        QVERIFY(!w.statusTimerEnabled());
         w.setKeyLockReader([] { return KeyLockState{false, true}; });
         QTest::qWait(1100);
         QCOMPARE(w.statusPanel(1)->text(), QString("Caps On")); // stopped: no tick
@@ -289,17 +349,18 @@ private Q_SLOTS:
         ScriptedPrompter prompter;
         QByteArray html = "<html><body>";
         for (int n : {3, 100, 200})
-            html += "<h2><a name=\"topic-" + QByteArray::number(n) + "\"></a>T" + QByteArray::number(n) + "</h2><p>x</p>";
+            html += "<h2><a name=\"topic-" + QByteArray::number(n) + "\"></a>T" + QByteArray::number(n) +
+                    "</h2><p>x</p>";
         html += "</body></html>";
         writeFile(dir.file("Medrova.HLP"), html);
         TMainForm w(nullptr, instanceName());
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        w.noteTabs()->setFocus();
+        w.noteTabWidget()->setFocus();
         QTest::keyClick(&w, Qt::Key_F1);
         QCOMPARE(THelpWindow::instance()->currentTopic(), 3);
         QCOMPARE(TMainForm::helpContextOf(w.pickPanel()), 200);
-        w.action("ShowHelp")->trigger();
+        w.action(Command::ShowHelp)->trigger();
         QCOMPARE(THelpWindow::instance()->currentTopic(), 100);
         QVERIFY(prompter.shown().isEmpty());
         // A topic the file lacks is said so, and the contents are shown instead.
@@ -313,14 +374,15 @@ private Q_SLOTS:
     {
         TempProgramDir dir;
         ScriptedPrompter prompter;
-        writeFile(dir.file("Medrova.HLP"), "<a name=\"topic-100\"></a>c<a name=\"topic-202\"></a>hints<a name=\"topic-3\"></a>notes");
+        writeFile(dir.file("Medrova.HLP"),
+                  "<a name=\"topic-100\"></a>c<a name=\"topic-202\"></a>hints<a name=\"topic-3\"></a>notes");
         TMainForm w(nullptr, instanceName());
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QMenu* options = w.menu("OptionsMenu");
+        QMenu* options = w.menu(Menu::Options);
         options->popup(QPoint(10, 10));
         QVERIFY(QTest::qWaitForWindowExposed(options));
-        options->setActiveAction(w.action("ShowHints"));
+        options->setActiveAction(w.action(Command::ShowHints));
         QTest::keyClick(options, Qt::Key_F1);
         QCOMPARE(THelpWindow::instance()->currentTopic(), 202);
         QVERIFY(!options->isVisible());
@@ -347,7 +409,8 @@ private Q_SLOTS:
         QCOMPARE(w.gridRows().diagnosis, expected.diagnosis);
         const int before = spy.size();
         w.resize(1000, 700 + 3 * 17);
-        QTRY_COMPARE(w.gridRows().patient + w.gridRows().diagnosis, expected.patient + expected.diagnosis + 3);
+        QTRY_COMPARE(w.gridRows().patient + w.gridRows().diagnosis,
+                     expected.patient + expected.diagnosis + 3);
         QVERIFY(spy.size() > before);
     }
 
@@ -362,7 +425,7 @@ private Q_SLOTS:
                 lines << l->text();
             d->findChild<QPushButton*>()->click();
         });
-        w.action("About")->trigger();
+        w.action(Command::About)->trigger();
         QCOMPARE(lines, QStringList({"About", "Medrova  v2.0", "A Medical Documentation", "Macro System"}));
     }
 
@@ -383,8 +446,8 @@ private Q_SLOTS:
         TempProgramDir dir;
         TMainForm w(nullptr, instanceName());
         w.SetupProgram();
-        w.recentFiles().add("/n/b.rte7");
-        w.setActiveNote(true, "/n/b.rte");
+        w.workspace().recentFiles().add("/n/b.rte7");
+        w.workspace().setActiveNote(true, "/n/b.rte");
         QCOMPARE(w.windowTitle(), QString("Medrova - b.rte"));
         QVERIFY(w.close());
         QVERIFY(!w.statusTimerEnabled());

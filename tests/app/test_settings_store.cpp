@@ -1,16 +1,17 @@
-#include "support/test_case.h"
 #include "app/settings_store.h"
 #include "app/window_placement.h"
 #include "platform/errors.h"
 #include "platform/printers.h"
-#include "support/read_only_folder.h"
+#include "support/fail_device.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_program_dir.h"
+#include "support/test_case.h"
 
 #include <QFile>
 #include <QtTest>
 
-namespace {
+namespace
+{
 void writeIni(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
@@ -19,7 +20,8 @@ void writeIni(const QString& path, const QByteArray& bytes)
 }
 } // namespace
 
-class TestSettingsStore : public MedrovaTestCase {
+class TestSettingsStore : public MedrovaTestCase
+{
     Q_OBJECT
 private Q_SLOTS:
     void defaultsWithoutFile()
@@ -75,7 +77,8 @@ private Q_SLOTS:
         QFile f(dir.file("Main.ini"));
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(),
-                 QByteArray("[Queue]\r\nSetting=NewPage\r\nOther=1\r\n\r\n[User]\r\nLastUser=3\r\nFlag=False\r\n"));
+                 QByteArray(
+                     "[Queue]\r\nSetting=NewPage\r\nOther=1\r\n\r\n[User]\r\nLastUser=3\r\nFlag=False\r\n"));
         QCOMPARE(IniReadFlag("User", "Flag", true), false);
     }
 
@@ -102,9 +105,7 @@ private Q_SLOTS:
         TempProgramDir dir;
         IniWriteText("s", "k", "v");
         {
-            ReadOnlyFolder readOnly(dir.path());
-            if (!readOnly.held())
-                QSKIP("no way here to stop file creation in a folder");
+            FailingSaves failing(8); // the disk fills up part-way through the new file
             try {
                 IniWriteText("s", "k", "w");
                 QFAIL("no error raised");
@@ -141,7 +142,8 @@ private Q_SLOTS:
         RegWriteText("USERS", "SmithPWRD", "x");
         QCOMPARE(prompter.shown().size(), 1);
         QCOMPARE(prompter.shown().first().type, MessageType::Warning);
-        QCOMPARE(prompter.shown().first().text, QString("Unable to write to registry key Medrova\\USERS\\SmithPWRD"));
+        QCOMPARE(prompter.shown().first().text,
+                 QString("Unable to write to registry key Medrova\\USERS\\SmithPWRD"));
     }
 
     void helpers()

@@ -1,10 +1,10 @@
-#include "support/test_case.h"
 #include "library/add_dx_dialog.h"
 #include "library/diagnosis_pane.h"
 #include "library/macro_text_dialog.h"
 #include "store/data_module.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_program_dir.h"
+#include "support/test_case.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -20,7 +20,8 @@
 #include <functional>
 #include <memory>
 
-namespace {
+namespace
+{
 const QStringList kCategories = {"Acute", "Chronic", "Other", "Physical", "Skin"};
 
 struct Presentation {
@@ -52,8 +53,7 @@ QStringList listed(const Table& t)
 
 // Runs `step` on the first visible modal window of type W (polled, so that it also finds a
 // window opened after another one has closed).
-template <class W>
-void onModal(std::function<void(W*)> step)
+template <class W> void onModal(std::function<void(W*)> step)
 {
     auto* timer = new QTimer;
     timer->setInterval(5);
@@ -105,7 +105,7 @@ struct Fixture {
             t.post();
         }
         dm->kbmTableDx().first();
-        pane = std::make_unique<TDiagnosisPane>(*dm);
+        pane = std::make_unique<DiagnosisPane>(*dm);
         pane->ComboBoxCatAddStrings();
         pane->resize(260, 420);
         pane->show();
@@ -119,7 +119,7 @@ struct Fixture {
     Table& dx() { return dm->kbmTableDx(); }
     QString current() { return dx().isEmpty() ? QString() : dx().text("Dx"); }
     // Fills the Add/Rename dialog and presses one of its buttons.
-    void runDialog(void (TDiagnosisPane::*command)(), const QString& name, const QString& category,
+    void runDialog(void (DiagnosisPane::*command)(), const QString& name, const QString& category,
                    QPushButton* (TFormAddDlg::*button)() const = &TFormAddDlg::saveButton)
     {
         whenModal([&] { (pane.get()->*command)(); },
@@ -144,7 +144,7 @@ struct Fixture {
     ScriptedPrompter prompter;
     TempProgramDir dir;
     std::unique_ptr<TDataModule1> dm;
-    std::unique_ptr<TDiagnosisPane> pane;
+    std::unique_ptr<DiagnosisPane> pane;
 };
 
 const QList<Presentation> kLibrary = {
@@ -156,7 +156,8 @@ const QList<Presentation> kLibrary = {
 };
 } // namespace
 
-class TestDiagnosisPane : public MedrovaTestCase {
+class TestDiagnosisPane : public MedrovaTestCase
+{
     Q_OBJECT
 private Q_SLOTS:
     void finderKeys()
@@ -164,8 +165,8 @@ private Q_SLOTS:
         Fixture f(kLibrary);
         QVERIFY(QTest::qWaitForWindowActive(f.pane.get()));
         QLineEdit* finder = f.pane->finder();
-        QSignalSpy hints(f.pane.get(), &TDiagnosisPane::hintRequested);
-        QSignalSpy enter(f.pane.get(), &TDiagnosisPane::enterPressed);
+        QSignalSpy hints(f.pane.get(), &DiagnosisPane::hintRequested);
+        QSignalSpy enter(f.pane.get(), &DiagnosisPane::enterPressed);
         finder->setText("leftover");
         finder->setFocus();
         QVERIFY(finder->text().isEmpty());
@@ -252,14 +253,14 @@ private Q_SLOTS:
     {
         Fixture f(kLibrary);
         // An existing name gives two presentations of that name.
-        f.runDialog(&TDiagnosisPane::AddDxClick, "URI", "Acute");
+        f.runDialog(&DiagnosisPane::AddDxClick, "URI", "Acute");
         QCOMPARE(listed(f.dx()).count("URI"), 2);
         QCOMPARE(f.dx().state(), TableState::Browse);
 
         // Added with another category than the filter's: not listed until that one is chosen.
         f.pane->setFilterOn(true);
         f.chooseCategory("Acute");
-        f.runDialog(&TDiagnosisPane::AddDxClick, " sore throat ", "Skin");
+        f.runDialog(&DiagnosisPane::AddDxClick, " sore throat ", "Skin");
         QVERIFY(!listed(f.dx()).contains(" sore throat "));
         f.chooseCategory("Skin");
         QCOMPARE(listed(f.dx()), QStringList({" sore throat "})); // stored as typed
@@ -267,7 +268,7 @@ private Q_SLOTS:
         // Rename keeps the category unless another is chosen.
         f.pane->setFilterOn(false);
         f.dx().locate({"Dx"}, {"Asthma"});
-        f.runDialog(&TDiagnosisPane::BttnEditDxClick, "Asthma, mild", "Chronic");
+        f.runDialog(&DiagnosisPane::BttnEditDxClick, "Asthma, mild", "Chronic");
         QVERIFY(f.dx().locate({"Dx"}, {"Asthma, mild"}));
         QCOMPARE(f.dx().text("Category"), QString("Chronic"));
         QVERIFY(!listed(f.dx()).contains("Asthma"));
@@ -297,7 +298,7 @@ private Q_SLOTS:
     void renameOnEmptyListStartsAPresentation()
     {
         Fixture f;
-        f.runDialog(&TDiagnosisPane::BttnEditDxClick, "Cough", "Acute");
+        f.runDialog(&DiagnosisPane::BttnEditDxClick, "Cough", "Acute");
         QCOMPARE(listed(f.dx()), QStringList({"Cough"}));
         QCOMPARE(f.dx().text("Category"), QString("Acute"));
     }
@@ -310,8 +311,8 @@ private Q_SLOTS:
             return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
         }();
         f.dx().locate({"Dx"}, {"Asthma"});
-        f.runDialog(&TDiagnosisPane::AddDxClick, "Otitis", "Acute", &TFormAddDlg::cancelButton);
-        f.runDialog(&TDiagnosisPane::BttnEditDxClick, "Renamed", "Skin", &TFormAddDlg::cancelButton);
+        f.runDialog(&DiagnosisPane::AddDxClick, "Otitis", "Acute", &TFormAddDlg::cancelButton);
+        f.runDialog(&DiagnosisPane::BttnEditDxClick, "Renamed", "Skin", &TFormAddDlg::cancelButton);
         QCOMPARE(listed(f.dx()).size(), kLibrary.size());
         QVERIFY(f.dx().locate({"Dx"}, {"Asthma"}));
         QCOMPARE(f.dx().text("Category"), QString("Chronic"));
@@ -326,9 +327,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("category");
         QTest::addColumn<bool>("refused");
-        QTest::newRow("no name") << "" << "Acute" << true;
-        QTest::newRow("no category") << "Flu" << "" << true;
-        QTest::newRow("blanks count as a name") << "   " << "Acute" << false;
+        QTest::newRow("no name") << ""
+                                 << "Acute" << true;
+        QTest::newRow("no category") << "Flu"
+                                     << "" << true;
+        QTest::newRow("blanks count as a name") << "   "
+                                                << "Acute" << false;
     }
     void missingNameOrCategory()
     {
@@ -348,7 +352,8 @@ private Q_SLOTS:
                       QCOMPARE(f.prompter.shown().size(), 1);
                       QCOMPARE(f.prompter.shown().at(0).type, MessageType::Information);
                       QCOMPARE(f.prompter.shown().at(0).buttons, Buttons::Ok);
-                      QCOMPARE(f.prompter.shown().at(0).text, QString("You must first enter a name and category."));
+                      QCOMPARE(f.prompter.shown().at(0).text,
+                               QString("You must first enter a name and category."));
                       QCOMPARE(f.dx().state(), TableState::Insert); // still in editing
                       // Completing the entry saves it.
                       dlg->nameBox()->setText("Flu");
@@ -437,7 +442,8 @@ private Q_SLOTS:
                       f.prompter.queueAnswer(Answer::Cancel);
                       ed->close();
                       QVERIFY(ed->isVisible());
-                      QCOMPARE(f.prompter.shown().last().text, QString("Do you want to save your changes before exiting?"));
+                      QCOMPARE(f.prompter.shown().last().text,
+                               QString("Do you want to save your changes before exiting?"));
                       QCOMPARE(f.prompter.shown().last().buttons, Buttons::YesNoCancel);
                       f.prompter.queueAnswer(Answer::No);
                       ed->exitButton()->click();

@@ -1,23 +1,26 @@
 // The worker-thread adapter: host calls reach the UI thread, the worker waits for each, and
 // a cancel at the second list ends the run with nothing more inserted.
 
-#include "support/test_case.h"
 #include "macro/macro_runner.h"
+#include "platform/errors.h"
+#include "support/test_case.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
 
-namespace {
+namespace
+{
 
 // UI-side services that note which thread each call arrives on.
-class UiServices final : public MacroServices {
+class UiServices final : public MacroServices
+{
 public:
     QString note;
     QStringList messages;
-    int resets = 0;
     bool wrongThread = false;
+    bool failPastes = false; // a paste throws, as a failing window would
 
     void check()
     {
@@ -27,6 +30,8 @@ public:
     bool paste(const QString& text, bool) override
     {
         check();
+        if (failPastes)
+            throw MedrovaError(QStringLiteral("the note is gone"));
         note += text;
         return true;
     }
@@ -54,18 +59,12 @@ public:
     void setFontSize(int) override { check(); }
     void setFontName(const QString&) override { check(); }
     bool pickPrinter(const QString&) override { return check(), true; }
-    void disableButtons() override { check(); }
-    void resetButtons() override
-    {
-        check();
-        ++resets;
-    }
-    void stopStatusTimer() override { check(); }
 };
 
 } // namespace
 
-class TestMacroRunner : public MedrovaTestCase {
+class TestMacroRunner : public MedrovaTestCase
+{
     Q_OBJECT
 
 private Q_SLOTS:
@@ -94,7 +93,7 @@ private Q_SLOTS:
         QCOMPARE(shown, (QList<QStringList>{{"a", "b"}, {"c", "d"}}));
         QCOMPARE(ui.note, QStringLiteral("A b B "));
         QCOMPARE(closed, 2);
-        QCOMPARE(ui.resets, 1);
+        QCOMPARE(finished.count(), 1);
         QVERIFY(ui.messages.isEmpty());
         QVERIFY(!ui.wrongThread);
         QVERIFY(!runner.isRunning());
@@ -105,12 +104,55 @@ private Q_SLOTS:
         UiServices ui;
         MacroSession session;
         MacroRunner runner(ui, session);
-        connect(&runner, &MacroRunner::pickListRequested, this, [&](const PickRequest&) { runner.requestStop(); });
+        connect(&runner, &MacroRunner::pickListRequested, this,
+                [&](const PickRequest&) { runner.requestStop(); });
         QSignalSpy finished(&runner, &MacroRunner::finished);
         QVERIFY(runner.start(QStringLiteral("A {List a,b} B")));
         QVERIFY(finished.wait(5000));
         QCOMPARE(ui.note, QStringLiteral("A "));
-        QCOMPARE(ui.resets, 1);
+        QCOMPARE(finished.count(), 1);
+    }
+
+    // The user-interface side fails: the failure goes back to the worker, the run ends and says
+    // why, and nothing waits forever.
+    void failureOnTheUiSideEndsTheRun()
+    {
+        UiServices ui;
+        ui.failPastes = true;
+        MacroSession session;
+        MacroRunner runner(ui, session);
+        QSignalSpy failed(&runner, &MacroRunner::failed);
+        QSignalSpy finished(&runner, &MacroRunner::finished);
+        QVERIFY(runner.start(QStringLiteral("A {List a,b} B")));
+        QVERIFY(finished.wait(5000));
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(failed.first().first().toString(), QStringLiteral("the note is gone"));
+        QVERIFY(ui.messages.isEmpty()); // the run's own failure message is not shown for it
+        QVERIFY(!runner.isRunning());
+        ui.failPastes = false;
+        QVERIFY(runner.start(QStringLiteral("again")));
+        QVERIFY(finished.wait(5000));
+        QCOMPARE(ui.note, QStringLiteral("again"));
+    }
+
+    // stopAndWait() while a list waits ends the run at once; the list's late answer and the
+    // worker's notice of its end change nothing afterwards.
+    void stopAndWaitWhileAListWaits()
+    {
+        UiServices ui;
+        MacroSession session;
+        MacroRunner runner(ui, session);
+        QSignalSpy requested(&runner, &MacroRunner::pickListRequested);
+        QSignalSpy finished(&runner, &MacroRunner::finished);
+        QVERIFY(runner.start(QStringLiteral("A {List a,b} B")));
+        QVERIFY(requested.wait(5000));
+        runner.stopAndWait();
+        QVERIFY(!runner.isRunning());
+        QCOMPARE(finished.count(), 1);
+        runner.answerPick(PickAction::doubleClick(0, {0}));
+        QCoreApplication::processEvents();
+        QCOMPARE(ui.note, QStringLiteral("A "));
+        QCOMPARE(finished.count(), 1);
     }
 
     void destroyedWhileAListWaits()

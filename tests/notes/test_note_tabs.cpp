@@ -1,11 +1,8 @@
-#include "support/test_case.h"
-#include "app/macro_commands.h"
 #include "macro/macro_runner.h"
-#include "macro/pick_list_dialog.h"
 #include "notes/note_tab_rules.h"
-#include "notes/note_tabs.h"
 #include "platform/note_editor.h"
-#include "support/main_window_fixture.h"
+#include "support/note_tabs_fixture.h"
+#include "support/test_case.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -15,21 +12,8 @@
 #include <QTabWidget>
 #include <QtTest>
 
-namespace {
-// Ann's tab, then Bob's, which is active.
-std::pair<int, int> openTabsOfTwoPatients(MainWindowFixture& f)
+class TestNoteTabs : public MedrovaTestCase
 {
-    const int ann = f.addPatient("Smith", "Ann");
-    const int bob = f.addPatient("Jones", "Bob", "M");
-    f.selectPatient(ann);
-    f.form->noteTabControl()->FileNewCmdExecute();
-    f.selectPatient(bob);
-    f.form->noteTabControl()->FileNewCmdExecute();
-    return {ann, bob};
-}
-} // namespace
-
-class TestNoteTabs : public MedrovaTestCase {
     Q_OBJECT
 private Q_SLOTS:
     void rules_data()
@@ -59,7 +43,8 @@ private Q_SLOTS:
     {
         QCOMPARE(NoteTabRules::caption("Doe", "Mary Ann"), QString("Doe, Mary"));
         QCOMPARE(NoteTabRules::caption("Van Buren", "  Martin\tX"), QString("Van Buren, Martin"));
-        QCOMPARE(NoteTabRules::rebuiltCaption("Doe", "Mary Ann", "Old, X(P)*", false), QString("Doe, Mary(P)"));
+        QCOMPARE(NoteTabRules::rebuiltCaption("Doe", "Mary Ann", "Old, X(P)*", false),
+                 QString("Doe, Mary(P)"));
         QCOMPARE(NoteTabRules::rebuiltCaption("Doe", "Mary", "Doe, Mary", true), QString("Doe, Mary*"));
         QCOMPARE(NoteTabRules::recentEntry("/n/a.rtf", 12), QString("/n/a.rtf12"));
         QCOMPARE(NoteTabRules::recentEntry("Untitled", 12), QString());
@@ -67,23 +52,26 @@ private Q_SLOTS:
 
     void newNoteAndChangeMark()
     {
-        MainWindowFixture f;
+        NoteTabsFixture f;
         f.addPatient("Doe", "Mary Ann");
-        TNoteTabs& tabs = *f.form->noteTabControl();
-        f.form->action("NewNote")->trigger();
-        f.form->action("NewNote")->trigger();
+        NoteTabs& tabs = *f.tabs;
+        QSignalSpy opened(&tabs, &NoteTabs::newNoteOpened);
+        tabs.FileNewCmdExecute();
+        tabs.FileNewCmdExecute();
         QCOMPARE(tabs.count(), 2);
+        QCOMPARE(opened.count(), 2);
         QCOMPARE(tabs.captionOf(0), QString("Doe, Mary"));
         QCOMPARE(tabs.captionOf(1), QString("Doe, Mary"));
         QCOMPARE(tabs.activeIndex(), 1);
-        QCOMPARE(f.form->windowTitle(), QString("Medrova - Untitled"));
+        QVERIFY(f.ws.noteOpen());
+        QCOMPARE(f.ws.noteFile(), QString("Untitled"));
         QCOMPARE(tabs.OpenNoteFiles(), QStringList({"Untitled", "Untitled"}));
         NoteEditor* editor = tabs.editorAt(1);
-        QCOMPARE(f.form->activeEditor(), editor);
+        QCOMPARE(f.ws.activeEditor(), editor);
         QCOMPARE(editor->defaultFontSize(), 10.0);
         QCOMPARE(editor->defaultFontName(), QString("Arial"));
         QVERIFY(!editor->isModified());
-        QCOMPARE(f.form->statusPanel(3)->text(), QString("Hints"));
+        QCOMPARE(f.hint, QString("Hints"));
 
         // The first change the user makes marks the tab once.
         QTest::keyClicks(editor, "ab");
@@ -96,23 +84,23 @@ private Q_SLOTS:
 
     void newNoteWithoutPatients()
     {
-        MainWindowFixture f;
-        f.form->action("NewNote")->trigger();
-        QCOMPARE(f.form->noteTabControl()->count(), 0);
-        QCOMPARE(f.form->statusPanel(3)->text(), QString("Choose a patient & Dx then click \"New\""));
+        NoteTabsFixture f;
+        f.tabs->FileNewCmdExecute();
+        QCOMPARE(f.tabs->count(), 0);
+        QCOMPARE(f.hint, QString("Choose a patient & Dx then click \"New\""));
     }
 
     void tabChangeFollowsRegister()
     {
-        MainWindowFixture f;
-        const auto [ann, bob] = openTabsOfTwoPatients(f);
-        TNoteTabs& tabs = *f.form->noteTabControl();
-        QTabBar* bar = f.form->noteTabs()->tabBar();
+        NoteTabsFixture f;
+        const auto [ann, bob] = f.openTabsOfTwoPatients();
+        NoteTabs& tabs = *f.tabs;
+        QTabBar* bar = f.tabWidget->tabBar();
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
         QCOMPARE(tabs.activeIndex(), 0);
         QCOMPARE(f.dm.kbmTablePatient().value("ID").toInt(), ann);
         QCOMPARE(f.dm.rememberedPatient.lastName, QString("Smith"));
-        QCOMPARE(f.form->activeEditor(), tabs.editorAt(0));
+        QCOMPARE(f.ws.activeEditor(), tabs.editorAt(0));
 
         // SynchToActiveTab brings the register back and gives the patient a history row.
         f.selectPatient(bob);
@@ -124,96 +112,120 @@ private Q_SLOTS:
 
     void missingPatientWarns()
     {
-        MainWindowFixture f;
-        const auto [ann, bob] = openTabsOfTwoPatients(f);
-        TNoteTabs& tabs = *f.form->noteTabControl();
+        NoteTabsFixture f;
+        const auto [ann, bob] = f.openTabsOfTwoPatients();
+        NoteTabs& tabs = *f.tabs;
         f.selectPatient(ann);
         f.dm.kbmTablePatient().deleteRow();
-        QTabBar* bar = f.form->noteTabs()->tabBar();
+        QTabBar* bar = f.tabWidget->tabBar();
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
         QCOMPARE(f.prompter.texts().last(), QString("This patient can not be found in the database."));
-        QCOMPARE(f.form->activeEditor(), tabs.editorAt(1)); // the lost patient's editor is not taken
+        QCOMPARE(f.ws.activeEditor(), tabs.editorAt(1)); // the lost patient's editor is not taken
         QVERIFY(!tabs.tabChangeInProgress());
     }
 
     void closeGuards()
     {
-        MainWindowFixture f;
+        NoteTabsFixture f;
         f.addPatient("Doe", "Mary");
-        TNoteTabs& tabs = *f.form->noteTabControl();
-        QAction* close = f.form->action("CloseActiveTab");
+        NoteTabs& tabs = *f.tabs;
+        QSignalSpy closing(&tabs, &NoteTabs::closingChanged);
 
         // An untouched, empty note closes without a question.
         tabs.FileNewCmdExecute();
-        close->trigger();
+        tabs.CloseActiveWindowExecute();
         QCOMPARE(tabs.count(), 0);
         QVERIFY(f.prompter.shown().isEmpty());
-        QCOMPARE(f.form->windowTitle(), QString("Medrova"));
+        QVERIFY(!f.ws.noteOpen());
 
         // Text never saved: asked even when nothing was typed; Cancel keeps it, No closes it.
         tabs.FileNewCmdExecute();
         tabs.editorAt(0)->setPlainText("Seen today.");
         tabs.editorAt(0)->setModified(false);
-        f.form->setPickPanelShown(false);
+        f.pickPanelRequests.clear();
         f.prompter.queueAnswer(Answer::Cancel);
-        close->trigger();
+        tabs.CloseActiveWindowExecute();
         QCOMPARE(tabs.count(), 1);
         QCOMPARE(f.prompter.shown().last().text, QString("Save changes to Untitled?"));
-        QVERIFY(f.form->statusTimerEnabled());
         QVERIFY(!tabs.closeInProgress());
+        QCOMPARE(closing.last().first().toBool(), false); // the status bar's tick runs again
+        QVERIFY(f.pickPanelRequests.isEmpty());
         f.prompter.queueAnswer(Answer::No);
-        close->trigger();
+        tabs.CloseActiveWindowExecute();
         QCOMPARE(tabs.count(), 0);
-        QVERIFY(f.form->pickPanelShown());
+        QCOMPARE(f.pickPanelRequests, QList<bool>{true});
 
         // Nothing open: the instruction.
-        close->trigger();
-        QCOMPARE(f.form->statusPanel(3)->text(), QString("Choose a patient & Dx then click \"New\""));
+        tabs.CloseActiveWindowExecute();
+        QCOMPARE(f.hint, QString("Choose a patient & Dx then click \"New\""));
     }
 
-    void shutdownAsksAndCanBeCancelled()
+    void shutdownClosesEveryTabUnlessCancelled()
     {
-        MainWindowFixture f;
-        f.addPatient("Doe", "Mary");
-        TNoteTabs& tabs = *f.form->noteTabControl();
-        tabs.FileNewCmdExecute();
+        NoteTabsFixture f;
+        f.openTabsOfTwoPatients();
+        NoteTabs& tabs = *f.tabs;
         QTest::keyClicks(tabs.editorAt(0), "x");
-        f.prompter.queueAnswer(Answer::Cancel);
-        QVERIFY(!f.form->FormClose());
-        QCOMPARE(tabs.count(), 1);
+        QTest::keyClicks(tabs.editorAt(1), "y");
+        // No for the active tab (Bob's), Cancel for Ann's: one tab stays, the run flag is off.
+        f.ws.setMacroRunFlag(true);
         f.prompter.queueAnswer(Answer::No);
-        QVERIFY(f.form->FormClose());
+        f.prompter.queueAnswer(Answer::Cancel);
+        QVERIFY(!tabs.closeAllForShutdown());
+        QCOMPARE(tabs.count(), 1);
+        QCOMPARE(tabs.patientIdOf(0),
+                 f.dm.kbmTablePatient().value("ID").toInt()); // asked with its patient current
+        QVERIFY(!f.ws.macroRunFlag());
+        // Tab changes follow the register again.
+        const int ann = tabs.patientIdOf(0);
+        f.addPatient("Other", "Pat");
+        tabs.FileNewCmdExecute();
+        QTabBar* bar = f.tabWidget->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
+        QCOMPARE(f.dm.kbmTablePatient().value("ID").toInt(), ann);
+
+        f.prompter.queueAnswer(Answer::No);
+        QVERIFY(tabs.closeAllForShutdown());
         QCOMPARE(tabs.count(), 0);
-        QCOMPARE(f.form->windowTitle(), QString("Medrova"));
+        QCOMPARE(f.prompter.texts(), QStringList({"Save changes to Untitled?", "Save changes to Untitled?",
+                                                  "Save changes to Untitled?"}));
     }
 
-    void macroRunBlocksTabsAndClose()
+    // While a run waits on a pick list nothing opens, switches or closes a tab, and the run
+    // goes on writing into the note it started in.
+    void macroRunHoldsItsNote()
     {
-        MainWindowFixture f;
-        const int ann = f.addPatient("Smith", "Ann");
-        const int bob = f.addPatient("Jones", "Bob", "M");
+        NoteTabsFixture f;
+        const auto [ann, bob] = f.openTabsOfTwoPatients();
         f.addDx("Cough", "Acute", "Cough {List dry,wet} end");
-        TNoteTabs& tabs = *f.form->noteTabControl();
+        NoteTabs& tabs = *f.tabs;
+        f.selectPatient(bob);
+        f.runMacro->click();
+        MacroCommands& m = *f.macros;
+        QTRY_VERIFY(f.pickList->isVisible());
+        QVERIFY(m.MacroRunning());
+        QVERIFY(f.ws.macroRunning());
+
+        QTabBar* bar = f.tabWidget->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
+        f.tabWidget->setCurrentIndex(0); // as a shortcut of the tab widget would
+        tabs.CloseActiveWindowExecute();
         f.selectPatient(ann);
         tabs.FileNewCmdExecute();
-        f.selectPatient(bob);
-        f.form->runMacroButton()->click(); // opens Bob's tab and runs
-        TMacroCommands& m = *f.form->macroCommands();
-        QTRY_VERIFY(m.pickList().isVisible());
+        m.TodaysDate1Click();
         QCOMPARE(tabs.count(), 2);
-        QVERIFY(m.MacroRunning());
-
-        QTabBar* bar = f.form->noteTabs()->tabBar();
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
         QCOMPARE(tabs.activeIndex(), 1);
-        f.form->action("CloseActiveTab")->trigger();
-        QCOMPARE(tabs.count(), 2);
+        QCOMPARE(f.ws.activeEditor(), tabs.editorAt(1));
+        QVERIFY(!f.commands.action(Command::InsertDefaultDate)->isEnabled());
 
         QSignalSpy done(&m.runner(), &MacroRunner::finished);
-        Q_EMIT m.pickList().actionChosen(PickAction::doubleClick(1, {1}));
+        Q_EMIT f.pickList->actionChosen(PickAction::doubleClick(1, {1}));
         QVERIFY(done.wait(5000));
         QCOMPARE(tabs.editorAt(1)->toPlainText(), QString("Cough wet end"));
+        QCOMPARE(tabs.editorAt(0)->toPlainText(), QString());
         QCOMPARE(tabs.captionOf(1), QString("Jones, Bob*"));
+        QVERIFY(f.ws.macroRunFlag());
+        QVERIFY(f.commands.action(Command::InsertDefaultDate)->isEnabled());
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
         QCOMPARE(tabs.activeIndex(), 0);
     }

@@ -1,11 +1,12 @@
-#include "support/test_case.h"
 #include "app/main_options.h"
+#include "app/workspace.h"
 #include "notes/patient_pane.h"
 #include "platform/clock.h"
 #include "platform/dates.h"
 #include "store/data_module.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_program_dir.h"
+#include "support/test_case.h"
 
 #include <QFile>
 #include <QGroupBox>
@@ -15,18 +16,22 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTableView>
-#include <QVBoxLayout>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <QtTest>
 
-namespace {
+namespace
+{
 QByteArray readAll(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-QDate d(const char* iso) { return QDate::fromString(QString::fromLatin1(iso), Qt::ISODate); }
+QDate d(const char* iso)
+{
+    return QDate::fromString(QString::fromLatin1(iso), Qt::ISODate);
+}
 
 // A pane over a small register in a fresh program directory, shown and active, with "today"
 // fixed at 1 June 2024.
@@ -35,9 +40,9 @@ struct Pane {
     ScriptedPrompter prompter;
     FixedClock clock{QDateTime(QDate(2024, 6, 1), QTime(9, 0))};
     TDataModule1 dm;
-    std::unique_ptr<DefaultNoteDate> noteDate;
+    std::unique_ptr<Workspace> ws; // made once "today" is fixed: its note date starts today
     QWidget window;
-    TPatientPane* pane = nullptr;
+    PatientPane* pane = nullptr;
     QLineEdit* other = nullptr; // somewhere else in the window for the focus to go
 
     Pane()
@@ -46,8 +51,8 @@ struct Pane {
         dm.startUp();
         Table& t = dm.kbmTablePatient();
         int n = 0;
-        for (const char* name : {"Smyth,Carl", "smith,Bob", "Smith,Ann", "Doe,Mary", "Doe,Alice", "DOE JR,Martin",
-                                 "Doeman,Mark", "Zeller,Ed"}) {
+        for (const char* name : {"Smyth,Carl", "smith,Bob", "Smith,Ann", "Doe,Mary", "Doe,Alice",
+                                 "DOE JR,Martin", "Doeman,Mark", "Zeller,Ed"}) {
             const QStringList parts = QString::fromLatin1(name).split(QLatin1Char(','));
             t.insert();
             t.setValue("LastName", parts[0]);
@@ -59,8 +64,8 @@ struct Pane {
             ++n;
         }
         t.first();
-        noteDate = std::make_unique<DefaultNoteDate>();
-        pane = new TPatientPane(dm, *noteDate, &window);
+        ws = std::make_unique<Workspace>();
+        pane = new PatientPane(dm, *ws, &window);
         other = new QLineEdit(&window);
         auto* layout = new QVBoxLayout(&window);
         layout->addWidget(pane);
@@ -92,22 +97,31 @@ struct Pane {
     }
 };
 
-QColor textColour(const QLabel* l) { return l->palette().color(QPalette::WindowText); }
+QColor textColour(const QLabel* l)
+{
+    return l->palette().color(QPalette::WindowText);
+}
 } // namespace
 
-class TestPatientPane : public MedrovaTestCase {
+class TestPatientPane : public MedrovaTestCase
+{
     Q_OBJECT
 private Q_SLOTS:
     void controlsAndTheirTexts()
     {
         Pane p;
-        TPatientPane& pane = *p.pane;
+        PatientPane& pane = *p.pane;
         QCOMPARE(pane.reminderField()->toolTip(), QStringLiteral("Reminders For \r\nSelected Patient"));
-        QCOMPARE(pane.finder()->toolTip(), QStringLiteral("Enter Last Name until selected\r\nthen ','  First Name.\r\n'.' will clear.\r\nUp & Down keys also change selection."));
-        QCOMPARE(pane.grid()->toolTip(), QStringLiteral("To select a patient scroll or\r\nuse the Finder Box Below this grid.\r\n\r\nTo add a patient first click on the '+' below.\r\nTo edit a patient first click on the delta symbol below.\r\n"));
+        QCOMPARE(pane.finder()->toolTip(),
+                 QStringLiteral("Enter Last Name until selected\r\nthen ','  First Name.\r\n'.' will "
+                                "clear.\r\nUp & Down keys also change selection."));
+        QCOMPARE(pane.grid()->toolTip(),
+                 QStringLiteral("To select a patient scroll or\r\nuse the Finder Box Below this "
+                                "grid.\r\n\r\nTo add a patient first click on the '+' below.\r\nTo edit a "
+                                "patient first click on the delta symbol below.\r\n"));
         QCOMPARE(pane.dateField()->toolTip(), QStringLiteral("Patient's Date of Birth"));
-        const QStringList tips = {"Add a Patient", "Delete Patient Permanently", "Edit Patient Record", "Save Changes",
-                                  "Cancel changes since last saved"};
+        const QStringList tips = {"Add a Patient", "Delete Patient Permanently", "Edit Patient Record",
+                                  "Save Changes", "Cancel changes since last saved"};
         for (int i = 0; i < 5; ++i)
             QCOMPARE(pane.navigatorButton(NavigatorButton(i))->toolTip(), tips[i]);
         QCOMPARE(pane.maleButton()->text(), QStringLiteral("Male"));
@@ -124,7 +138,8 @@ private Q_SLOTS:
         QCOMPARE(names->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("First Name"));
         QCOMPARE(names->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("SS Number"));
         QVERIFY(!names->isColumnHidden(0) && !names->isColumnHidden(1) && names->isColumnHidden(2));
-        QVERIFY(scrolling->isColumnHidden(0) && scrolling->isColumnHidden(1) && !scrolling->isColumnHidden(2));
+        QVERIFY(scrolling->isColumnHidden(0) && scrolling->isColumnHidden(1) &&
+                !scrolling->isColumnHidden(2));
         QCOMPARE(names->palette().color(QPalette::Base), QColor(0xBC, 0xFD, 0xB5));
         QCOMPARE(names->palette().color(QPalette::AlternateBase), QColor(0xBC, 0xE4, 0xED));
         QCOMPARE(names->palette().color(QPalette::Highlight), QColor(Qt::white));
@@ -148,10 +163,10 @@ private Q_SLOTS:
     void finderKeys()
     {
         Pane p;
-        TPatientPane& pane = *p.pane;
-        QSignalSpy resets(&pane, &TPatientPane::finderReset);
-        QSignalSpy hints(&pane, &TPatientPane::hintRequested);
-        QSignalSpy enter(&pane, &TPatientPane::diagnosisFinderRequested);
+        PatientPane& pane = *p.pane;
+        QSignalSpy resets(&pane, &PatientPane::finderReset);
+        QSignalSpy hints(&pane, &PatientPane::hintRequested);
+        QSignalSpy enter(&pane, &PatientPane::diagnosisFinderRequested);
         p.table().last();
         p.focusFinder();
         QCOMPARE(resets.count(), 1);
@@ -201,21 +216,39 @@ private Q_SLOTS:
         QCOMPARE(hints.last().at(0).toString(), QStringLiteral("Hints"));
     }
 
-    void focusDoesNothingWhileAMacroRuns()
+    void nothingMovesThePatientWhileAMacroRuns()
     {
         Pane p;
-        p.pane->macroRunning = [] { return true; };
+        PatientPane& pane = *p.pane;
+        p.ws->setMacroRunning(true);
         p.table().setFiltered(true);
-        QSignalSpy resets(p.pane, &TPatientPane::finderReset);
+        const QString before = p.current();
+        QSignalSpy resets(p.pane, &PatientPane::finderReset);
         p.focusFinder();
         QCOMPARE(resets.count(), 0);
         QVERIFY(p.table().filtered());
+        // Keys in the finder and a click on another row leave the run's patient current.
+        QTest::keyClicks(pane.finder(), "zel");
+        QTest::keyClick(pane.finder(), Qt::Key_Down);
+        QTableView* rows = pane.grid()->frozenView();
+        QTest::mouseClick(rows->viewport(), Qt::LeftButton, {},
+                          rows->visualRect(rows->model()->index(2, 0)).center());
+        QCOMPARE(p.current(), before);
+        QCOMPARE(rows->currentIndex().row(), p.table().recNo());
+        QVERIFY(pane.reminderField()->isReadOnly());
+        for (auto b : {NavigatorButton::Insert, NavigatorButton::Edit, NavigatorButton::Delete})
+            QVERIFY(!pane.navigatorButton(b)->isEnabled());
+
+        // Released, the navigator and the reminder follow the register again.
+        p.ws->setMacroRunning(false);
+        QVERIFY(pane.navigatorButton(NavigatorButton::Edit)->isEnabled());
+        QVERIFY(!pane.reminderField()->isReadOnly());
     }
 
     void addAPatientDuringAnEdit()
     {
         Pane p;
-        TPatientPane& pane = *p.pane;
+        PatientPane& pane = *p.pane;
         QTest::mouseClick(pane.navigatorButton(NavigatorButton::Edit), Qt::LeftButton);
         QCOMPARE(p.table().state(), TableState::Edit);
         QVERIFY(!pane.finder()->isEnabled());
@@ -264,12 +297,14 @@ private Q_SLOTS:
         QFETCH(QDate, typed);
         QFETCH(QDate, after);
         Pane p;
-        TPatientPane& pane = *p.pane;
+        PatientPane& pane = *p.pane;
         QTest::mouseClick(pane.navigatorButton(NavigatorButton::Edit), Qt::LeftButton);
         pane.dateField()->setFocus(Qt::TabFocusReason);
         QTRY_VERIFY(pane.dateField()->hasFocus());
         pane.dateField()->selectAll();
-        QTest::keyClicks(pane.dateField(), typed.toString(PatientFields::dateFieldFormat()).remove(QRegularExpression("[^0-9]")));
+        QTest::keyClicks(
+            pane.dateField(),
+            typed.toString(PatientFields::dateFieldFormat()).remove(QRegularExpression("[^0-9]")));
         QCOMPARE(p.dob(), typed);
         p.leaveTo(p.other);
         QCOMPARE(p.dob(), after);
@@ -280,7 +315,7 @@ private Q_SLOTS:
     void unreadableDateIsRejected()
     {
         Pane p;
-        TPatientPane& pane = *p.pane;
+        PatientPane& pane = *p.pane;
         QTest::mouseClick(pane.navigatorButton(NavigatorButton::Edit), Qt::LeftButton);
         const QDate before = p.dob();
         pane.dateField()->setFocus(Qt::TabFocusReason);
@@ -299,9 +334,9 @@ private Q_SLOTS:
     void saveChangesCorrectsAgainstTheNoteDate()
     {
         Pane p;
-        TPatientPane& pane = *p.pane;
+        PatientPane& pane = *p.pane;
         p.clock.set(QDateTime(d("2031-01-01"), QTime(8, 0))); // "today" would accept 2030
-        p.noteDate->chooseDate(d("2024-06-01"));
+        p.ws->defaultNoteDate().chooseDate(d("2024-06-01"));
         QTest::mouseClick(pane.navigatorButton(NavigatorButton::Edit), Qt::LeftButton);
         pane.dateField()->setText(d("2030-05-01").toString(PatientFields::dateFieldFormat()));
         QTest::mouseClick(pane.navigatorButton(NavigatorButton::Post), Qt::LeftButton);
@@ -314,7 +349,7 @@ private Q_SLOTS:
     void enterInTheDateFieldNeedsASex()
     {
         Pane p;
-        TPatientPane& pane = *p.pane;
+        PatientPane& pane = *p.pane;
         pane.addPatient();
         p.table().setValue("LastName", "New");
         p.table().setValue("FirstName", "Person");
@@ -341,7 +376,7 @@ private Q_SLOTS:
     void sexAndReminderFollowTheEditingRules()
     {
         Pane p;
-        TPatientPane& pane = *p.pane;
+        PatientPane& pane = *p.pane;
         QVERIFY(pane.femaleButton()->isChecked());
         QTest::mouseClick(pane.maleButton(), Qt::LeftButton); // browsing: refused
         QVERIFY(pane.femaleButton()->isChecked());

@@ -9,7 +9,8 @@
 #include <QQueue>
 #include <QStringList>
 
-class FakeMacroHost : public MacroHost {
+class FakeMacroHost : public MacroHost
+{
 public:
     struct Message {
         MessageType type;
@@ -29,7 +30,7 @@ public:
     QString user = QStringLiteral("drsmith");
     bool failPastes = false;
 
-    QString note;             // what the run inserted, after any text set beforehand
+    QString note; // what the run inserted, after any text set beforehand
     QList<Paste> pastes;
     QList<Message> messages;
     QList<PickRequest> requests;
@@ -38,7 +39,6 @@ public:
     QStringList printerArguments;
     int fontSize = 0;
     QString fontName;
-    int resetCount = 0;
     int closedLists = 0;
 
     FakeMacroHost();
@@ -63,9 +63,6 @@ public:
         printerArguments << argument;
         return true;
     }
-    void disableButtons() override {}
-    void resetButtons() override { ++resetCount; }
-    void stopStatusTimer() override {}
     PickAction pick(const PickRequest& request) override;
     void closePickList() override { ++closedLists; }
 };

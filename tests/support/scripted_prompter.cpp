@@ -1,5 +1,9 @@
 #include "support/scripted_prompter.h"
 
+#include "platform/errors.h"
+
+#include <utility>
+
 QStringList ScriptedPrompter::texts() const
 {
     QStringList out;
@@ -11,6 +15,10 @@ QStringList ScriptedPrompter::texts() const
 Answer ScriptedPrompter::message(MessageType type, Buttons buttons, const QString& text, const QString&)
 {
     m_shown.append({type, buttons, text});
+    if (onMessage)
+        onMessage();
+    if (!m_failure.isEmpty())
+        throw MedrovaError(std::exchange(m_failure, QString()));
     if (!m_answers.isEmpty())
         return m_answers.dequeue();
     return firstButton(buttons);
@@ -20,7 +28,19 @@ std::optional<QString> ScriptedPrompter::nextText()
 {
     return m_texts.isEmpty() ? std::nullopt : m_texts.dequeue();
 }
-std::optional<QString> ScriptedPrompter::inputBox(const QString&, const QString&, const QString&) { return nextText(); }
-std::optional<QString> ScriptedPrompter::openFileName(const FileDialogRequest&) { return nextText(); }
-std::optional<QString> ScriptedPrompter::saveFileName(const FileDialogRequest&) { return nextText(); }
-std::optional<QString> ScriptedPrompter::folderName(const QString&, const QString&) { return nextText(); }
+std::optional<QString> ScriptedPrompter::inputBox(const QString&, const QString&, const QString&)
+{
+    return nextText();
+}
+std::optional<QString> ScriptedPrompter::openFileName(const FileDialogRequest&)
+{
+    return nextText();
+}
+std::optional<QString> ScriptedPrompter::saveFileName(const FileDialogRequest&)
+{
+    return nextText();
+}
+std::optional<QString> ScriptedPrompter::folderName(const QString&, const QString&)
+{
+    return nextText();
+}

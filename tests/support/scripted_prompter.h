@@ -6,8 +6,10 @@
 
 #include <QList>
 #include <QQueue>
+#include <functional>
 
-class ScriptedPrompter final : public Prompter {
+class ScriptedPrompter final : public Prompter
+{
 public:
     struct Shown {
         MessageType type;
@@ -18,6 +20,10 @@ public:
     ~ScriptedPrompter() override { Prompter::install(nullptr); }
 
     void queueAnswer(Answer a) { m_answers.enqueue(a); }
+    // Runs as each message box is shown, before it is answered (as events would while it is open).
+    std::function<void()> onMessage;
+    // The next message box fails with this error instead of showing (after it is recorded).
+    void failNextMessage(const QString& error) { m_failure = error; }
     void queueText(std::optional<QString> t) { m_texts.enqueue(std::move(t)); }
     const QList<Shown>& shown() const { return m_shown; }
     QStringList texts() const;
@@ -31,6 +37,7 @@ public:
 private:
     std::optional<QString> nextText();
     QQueue<Answer> m_answers;
+    QString m_failure;
     QQueue<std::optional<QString>> m_texts;
     QList<Shown> m_shown;
 };
