@@ -59,6 +59,12 @@ public:
     static std::vector<FieldDef> dxFields();
     static std::vector<FieldDef> insertsFields();
 
+    // A change of macro file: the presentation table is written back to its file and opened
+    // from `fileName` in the program directory, or, for a new file, opened empty and written at
+    // once. When anything fails, the previous file is open again and the failure is raised.
+    enum class MacroFileStart { Load, Empty };
+    void changeMacroFile(const QString& fileName, MacroFileStart start = MacroFileStart::Load);
+
     // "Patient Data Encrypted": writes PtDataFile/ENCRYPTED at once; the running table keeps
     // its form until shutdown.
     void setPatientDataEncrypted(bool on);
@@ -73,7 +79,6 @@ public:
     bool firstNameFilter = false;
     bool importDialog = false;
     QString macroFileName;
-    QString userName;
     QString helpFile;
     bool macroFileFailed = false;
     bool patientDataFailed = false;
@@ -97,6 +102,7 @@ private:
     void repairPatientData();
     void rotateBackups();
     static void ensureIndex(Table& table, const IndexDef& def);
+    void openMacroFile(const QString& fileName, MacroFileStart start);
 
     std::unique_ptr<Table> m_patient, m_history, m_category, m_dx, m_inserts;
     std::unique_ptr<RecordRules> m_rules;
