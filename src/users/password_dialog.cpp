@@ -1,9 +1,11 @@
 #include "users/password_dialog.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 TFormPassword::TFormPassword(PasswordCheck::Mode mode, QWidget* parent)
@@ -50,6 +52,24 @@ void TFormPassword::showMode()
     m_secondLabel->setText(m_check.secondLabel());
     m_secondLabel->setVisible(m_check.secondShown());
     m_second->setVisible(m_check.secondShown());
+    // Wide enough for the title bar to show the whole title next to its buttons.
+    QFont titleFont = font();
+    titleFont.setBold(true);
+    m_first->setMinimumWidth(qMax(260, QFontMetrics(titleFont).horizontalAdvance(windowTitle()) + 100));
+}
+
+void TFormPassword::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // At start-up the main window is not shown yet: the dialog opens in the middle of the screen.
+    const QWidget* owner = parentWidget();
+    if (owner && owner->isVisible())
+        return;
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
 }
 
 void TFormPassword::OKBtnClick()

@@ -31,6 +31,9 @@ public:
     void CancelBtnClick();
     void reject() override; // Escape is Cancel
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void showMode();
 

@@ -137,6 +137,7 @@ TFormUserOptions::TFormUserOptions(Workspace& workspace, TDataModule1& dm, bool 
     m_interval = new QSpinBox(this);
     m_interval->setObjectName(QStringLiteral("BackupInterval"));
     m_interval->setRange(1, UserOptions::MaxBackupInterval);
+    m_interval->setMaximumWidth(120);
     right->addWidget(m_interval);
 
     // Macro file.
