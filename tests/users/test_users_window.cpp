@@ -344,9 +344,13 @@ private Q_SLOTS:
         f.prompter.queueAnswer(Answer::No); // do not save the note
         f.form->noteTabs()->CloseActiveWindowExecute();
         f.prompter.queueAnswer(Answer::No); // no personal options now
+        IniWriteTexts("Dr. Jones & Partner", {{"FontSize", "14"}, {"Autotoggle", "TRUE"}});
         jones->trigger();
         QVERIFY(jones->isChecked());
         QCOMPARE(f.form->workspace().currentUser(), QString("Dr. Jones & Partner"));
+        // The window shows the new user's switches.
+        QCOMPARE(f.form->fontSizeBox()->currentText(), QString("14"));
+        QVERIFY(f.form->action(Command::AutoTogglePickPanel)->isChecked());
         f.form->noteTabs()->FileNewCmdExecute();
         f.form->runMacroButton()->click();
         waitForRun(*f.form);
