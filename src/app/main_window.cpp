@@ -540,8 +540,9 @@ void TMainForm::createLongLivedWindows()
     // each with the part of the program that brings it.
     m_macros = new MacroCommands(m_ws, *m_dm, *m_tabs, m_commands,
                                  {m_pickList, m_pasteForm, m_runMacro, m_runMacroPart}, this);
-    m_editing = new EditingCommands(m_ws, m_commands, *m_macros,
-                                    {m_fontSize, m_patientPane ? m_patientPane->grid() : nullptr, this}, this);
+    m_editing =
+        new EditingCommands(m_ws, m_commands, *m_macros,
+                            {m_fontSize, m_patientPane ? m_patientPane->grid() : nullptr, this}, this);
     connect(m_tabs, &NoteTabs::fontSizeShown, m_editing, &EditingCommands::showFontSize);
     connect(m_editing, &EditingCommands::fontNameShown, m_panels[0], &QLabel::setText);
 }

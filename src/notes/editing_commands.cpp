@@ -48,7 +48,7 @@ public:
         m_editor.setTextCursor(c);
         m_editor.ensureCursorVisible();
     }
-    void paste(const QString& text) override { m_macros.paste(text, m_macros.session().boldOn); }
+    bool paste(const QString& text) override { return m_macros.paste(text, m_macros.session().boldOn); }
     void found() override
     {
         m_editor.window()->activateWindow();

@@ -77,9 +77,7 @@ int NoteFindReplace::replaceAll(Target& target, const QString& text, const QStri
         if (!at)
             break;
         target.select(*at, int(text.size()));
-        const int revision = target.document().revision();
-        target.paste(replacement);
-        if (target.document().revision() == revision)
+        if (!target.paste(replacement))
             break; // the note refused the text; going on would find the same match forever
         ++count;
         // The search goes on after the inserted text, so a replacement holding the search

@@ -24,8 +24,9 @@ public:
         virtual int selectionStart() const = 0;
         virtual int selectionLength() const = 0;
         virtual void select(int start, int length) = 0;
-        // Replaces the selection with the text; the caret ends after it.
-        virtual void paste(const QString& text) = 0;
+        // Replaces the selection with the text, the caret ending after it; false when the note
+        // refused it.
+        virtual bool paste(const QString& text) = 0;
         // A match was selected: the editor takes the focus.
         virtual void found() {}
     };

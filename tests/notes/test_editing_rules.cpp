@@ -27,7 +27,14 @@ public:
         sel.setPosition(start);
         sel.setPosition(start + length, QTextCursor::KeepAnchor);
     }
-    void paste(const QString& text) override { sel.insertText(text); }
+    bool paste(const QString& text) override
+    {
+        if (refuse)
+            return false;
+        sel.insertText(text);
+        return true;
+    }
+    bool refuse = false;
     QString selected() const { return sel.selectedText(); }
 };
 
@@ -300,6 +307,15 @@ private Q_SLOTS:
                               << "x"
                               << "nothing here" << 0;
     }
+    void replaceAllStopsWhenTheNoteRefuses()
+    {
+        ScriptedPrompter prompter;
+        DocTarget t("a a");
+        t.refuse = true;
+        QCOMPARE(NoteFindReplace::replaceAll(t, "a", "", {}), 0);
+        QCOMPARE(t.doc.toPlainText(), QString("a a"));
+    }
+
     void replaceAll()
     {
         QFETCH(QString, text);
