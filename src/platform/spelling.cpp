@@ -91,6 +91,15 @@ SpellChecker* usableChecker()
     return c && c->isValid() ? c : nullptr;
 }
 
+// The checker for an interactive check; without one, a check the user asked for says why.
+SpellChecker* checkerFor(Spelling::Completion completion)
+{
+    SpellChecker* checker = usableChecker();
+    if (!checker && completion == Spelling::Report)
+        Prompter::current().information(Spelling::unavailableMessage());
+    return checker;
+}
+
 bool runDialog(SpellSession& session, QWidget* parent, std::function<void(int, int)> show)
 {
     if (!session.next())
@@ -158,14 +167,9 @@ void setLive(QWidget* widget, bool on)
 
 bool check(QTextEdit* edit, Completion completion)
 {
-    if (!edit)
+    SpellChecker* checker = edit ? checkerFor(completion) : nullptr;
+    if (!checker)
         return true;
-    SpellChecker* checker = usableChecker();
-    if (!checker) {
-        if (completion == Report)
-            Prompter::current().information(unavailableMessage());
-        return true;
-    }
     const QTextCursor sel = edit->textCursor();
     SpellSession session(*checker, *edit->document(), sel.hasSelection() ? sel.selectionStart() : 0,
                          sel.hasSelection() ? sel.selectionEnd() : -1);
@@ -181,14 +185,9 @@ bool check(QTextEdit* edit, Completion completion)
 
 bool check(QLineEdit* edit, Completion completion)
 {
-    if (!edit)
+    SpellChecker* checker = edit ? checkerFor(completion) : nullptr;
+    if (!checker)
         return true;
-    SpellChecker* checker = usableChecker();
-    if (!checker) {
-        if (completion == Report)
-            Prompter::current().information(unavailableMessage());
-        return true;
-    }
     QTextDocument doc;
     doc.setPlainText(edit->text());
     const bool selected = edit->hasSelectedText();

@@ -13,6 +13,7 @@
 #include "platform/spell_dialog.h"
 #include "platform/spell_highlighter.h"
 #include "support/main_window_fixture.h"
+#include "support/spell_marks.h"
 #include "support/test_case.h"
 
 #include <QApplication>
@@ -65,17 +66,6 @@ private:
     QWidget* m_last = nullptr;
     std::vector<std::pair<std::function<bool(QWidget*)>, std::function<void(QWidget*)>>> m_steps;
 };
-
-QStringList marked(const QTextDocument& doc)
-{
-    QStringList out;
-    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
-        for (const QTextLayout::FormatRange& r : b.layout()->formats())
-            if (r.format.underlineStyle() == QTextCharFormat::SpellCheckUnderline)
-                out << b.text().mid(r.start, r.length);
-    return out;
-}
-
 QTextCharFormat formatOf(NoteEditor& e, const QString& word)
 {
     QTextCursor c = e.document()->find(word);
@@ -264,7 +254,7 @@ private Q_SLOTS:
         f.action(Command::SpellCheck)->trigger();
         QCOMPARE(f.prompter.texts().size(), 2);
         QVERIFY(!QApplication::activeModalWidget());
-        QVERIFY(marked(*f.editor->document()).isEmpty());
+        QVERIFY(spellMarkedWords(*f.editor->document()).isEmpty());
     }
 
     void liveMarksAreNotSaved()
@@ -272,7 +262,7 @@ private Q_SLOTS:
         Fixture f;
         f.type("Wojciechowski reports dyspnea and a coughh.");
         QCoreApplication::processEvents();
-        QCOMPARE(marked(*f.editor->document()), QStringList({"coughh"}));
+        QCOMPARE(spellMarkedWords(*f.editor->document()), QStringList({"coughh"}));
         std::unique_ptr<QTextDocument> clone(f.editor->document()->clone());
         QVERIFY(!SpellHighlighter::of(clone.get()));
         const QString path = f.dir.file("note.rtf");
@@ -297,7 +287,7 @@ private Q_SLOTS:
         QVERIFY(!liveDuringChange.isEmpty());
         QVERIFY(!liveDuringChange.contains(true));
         QVERIFY(h->isLive());
-        QCOMPARE(marked(*f.editor->document()), QStringList({"feverr"}));
+        QCOMPARE(spellMarkedWords(*f.editor->document()), QStringList({"feverr"}));
     }
 
     void presentationNameIsChecked()

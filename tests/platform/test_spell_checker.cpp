@@ -3,6 +3,7 @@
 #include "platform/spell_highlighter.h"
 #include "platform/spell_session.h"
 #include "platform/spell_words.h"
+#include "support/spell_marks.h"
 #include "support/temp_program_dir.h"
 #include "support/test_case.h"
 
@@ -29,17 +30,6 @@ void writeAll(const QString& path, const QByteArray& bytes)
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(bytes);
-}
-
-// The words live marking has underlined in a document, in order.
-QStringList marked(const QTextDocument& doc)
-{
-    QStringList out;
-    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
-        for (const QTextLayout::FormatRange& r : b.layout()->formats())
-            if (r.format.underlineStyle() == QTextCharFormat::SpellCheckUnderline)
-                out << b.text().mid(r.start, r.length);
-    return out;
 }
 
 // A planted paragraph: medical terms, abbreviations, dosages and five misspellings.
@@ -209,7 +199,8 @@ private Q_SLOTS:
         const QByteArray before = RtfWriter::write(doc);
         auto* h = new SpellHighlighter(&doc, checker());
         QCoreApplication::processEvents(); // the first marking waits for the event loop
-        QCOMPARE(marked(doc), QStringList({"palpitatons", "edmea", "Folow", "worsning", "understandng"}));
+        QCOMPARE(spellMarkedWords(doc),
+                 QStringList({"palpitatons", "edmea", "Folow", "worsning", "understandng"}));
         QVERIFY(!doc.isModified());
         QCOMPARE(RtfWriter::write(doc), before);
         QCOMPARE(SpellHighlighter::of(&doc), h);
@@ -223,23 +214,23 @@ private Q_SLOTS:
         SpellChecker& own = ownChecker();
         auto* h = new SpellHighlighter(&doc, own);
         QCoreApplication::processEvents();
-        QVERIFY(marked(doc).isEmpty());
+        QVERIFY(spellMarkedWords(doc).isEmpty());
         h->setLive(false);
         QTextCursor c(&doc);
         c.movePosition(QTextCursor::End);
         c.insertText("\nwith a mispeled word\nand anotherr");
         c.setPosition(0);
         c.insertText("Zeroth lyne ");
-        QVERIFY(marked(doc).isEmpty());
+        QVERIFY(spellMarkedWords(doc).isEmpty());
         h->setLive(true);
-        QCOMPARE(marked(doc), QStringList({"lyne", "mispeled", "anotherr"}));
+        QCOMPARE(spellMarkedWords(doc), QStringList({"lyne", "mispeled", "anotherr"}));
         // A typed correction checks its paragraph again.
         QTextCursor fix = doc.find("mispeled");
         fix.insertText("misspelled");
-        QCOMPARE(marked(doc), QStringList({"lyne", "anotherr"}));
+        QCOMPARE(spellMarkedWords(doc), QStringList({"lyne", "anotherr"}));
         // Words added elsewhere lose their marks at once.
         own.ignoreAll(QStringLiteral("anotherr"));
-        QCOMPARE(marked(doc), QStringList({"lyne"}));
+        QCOMPARE(spellMarkedWords(doc), QStringList({"lyne"}));
     }
 
     void interactiveSession()
