@@ -40,6 +40,7 @@ protected:
         menu.addAction(QStringLiteral("&Copy"), this, &QTextEdit::copy)
             ->setEnabled(textCursor().hasSelection());
         menu.addAction(QStringLiteral("&Paste"), this, &QTextEdit::paste)->setEnabled(canPaste());
+        Spelling::addSuggestions(&menu, this, event->pos());
         menu.exec(event->globalPos());
     }
 };

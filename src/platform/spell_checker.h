@@ -54,6 +54,10 @@ public:
     // Appends the word to the custom file (through a safe save) and accepts it from now on.
     // False, with nothing changed, when the file cannot be written.
     bool addToCustom(const QString& word);
+    QString notAddedMessage() const
+    {
+        return QStringLiteral("The word could not be added to the custom dictionary %1.").arg(m_customFile);
+    }
     // Accepts the word until the program ends.
     void ignoreAll(const QString& word);
     // The patient register's last and first names; a change re-marks open editors.

@@ -152,9 +152,7 @@ void TSpellDialog::IgnoreAllClick()
 void TSpellDialog::AddClick()
 {
     if (!m_session.addToDictionary()) {
-        const SpellChecker* checker = SpellChecker::current();
-        Prompter::current().error(QStringLiteral("The word could not be added to the custom dictionary %1.")
-                                      .arg(checker ? checker->customFile() : QString()));
+        Prompter::current().error(m_session.checker().notAddedMessage());
         return;
     }
     advance();

@@ -37,6 +37,7 @@ public:
     bool addToDictionary();
 
     int changes() const { return m_changes; }
+    SpellChecker& checker() const { return m_checker; }
 
 private:
     void replaceCurrent(const QString& replacement);

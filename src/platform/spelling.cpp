@@ -8,8 +8,10 @@
 
 #include <QEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
 
@@ -163,6 +165,54 @@ void setLive(QWidget* widget, bool on)
         s->live = on;
         widget->update();
     }
+}
+
+bool addSuggestions(QMenu* menu, QTextEdit* edit, const QPoint& pos)
+{
+    SpellChecker* checker = usableChecker();
+    if (!menu || !edit || !checker || !SpellHighlighter::of(edit->document()))
+        return false;
+    const QTextCursor at = edit->cursorForPosition(pos);
+    const QTextBlock block = at.block();
+    const int inBlock = at.position() - block.position();
+    for (const SpellChecker::Range& r : checker->misspelt(block.text())) {
+        if (inBlock < r.start || inBlock > r.start + r.length)
+            continue;
+        const int start = block.position() + int(r.start);
+        const QString word = block.text().mid(r.start, r.length);
+        QAction* first = menu->actions().value(0);
+        QList<QAction*> added;
+        const QStringList suggestions = checker->suggestions(word).mid(0, 5);
+        for (const QString& s : suggestions) {
+            auto* a = new QAction(s, menu);
+            QObject::connect(a, &QAction::triggered, edit, [edit, start, word, s] {
+                QTextCursor c(edit->document());
+                c.setPosition(start);
+                c.setPosition(start + int(word.size()), QTextCursor::KeepAnchor);
+                if (c.selectedText() == word)
+                    c.insertText(s, c.charFormat());
+            });
+            added << a;
+        }
+        if (suggestions.isEmpty()) {
+            auto* none = new QAction(QStringLiteral("(no suggestions)"), menu);
+            none->setEnabled(false);
+            added << none;
+        }
+        auto* ignore = new QAction(QStringLiteral("Ignore All"), menu);
+        QObject::connect(ignore, &QAction::triggered, checker, [checker, word] { checker->ignoreAll(word); });
+        auto* add = new QAction(QStringLiteral("Add to Dictionary"), menu);
+        QObject::connect(add, &QAction::triggered, checker, [checker, word] {
+            if (!checker->addToCustom(word))
+                Prompter::current().error(checker->notAddedMessage());
+        });
+        added << ignore << add;
+        menu->insertActions(first, added);
+        if (first)
+            menu->insertSeparator(first);
+        return true;
+    }
+    return false;
 }
 
 bool check(QTextEdit* edit, Completion completion)

@@ -11,6 +11,8 @@
 #include <QString>
 
 class QLineEdit;
+class QMenu;
+class QPoint;
 class QTextEdit;
 class QWidget;
 
@@ -33,6 +35,10 @@ void setLive(QWidget* widget, bool on);
 // False when the user cancelled it; changes made before the cancel stay.
 bool check(QTextEdit* edit, Completion completion);
 bool check(QLineEdit* edit, Completion completion);
+
+// For a context menu at `pos` (viewport coordinates) over a marked word: its suggestions,
+// "Ignore All" and "Add to Dictionary" at the top of the menu. False when the word is not marked.
+bool addSuggestions(QMenu* menu, QTextEdit* edit, const QPoint& pos);
 
 QString completeMessage();
 QString unavailableMessage();

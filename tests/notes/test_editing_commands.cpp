@@ -12,6 +12,7 @@
 #include "platform/spell_checker.h"
 #include "platform/spell_dialog.h"
 #include "platform/spell_highlighter.h"
+#include "platform/spelling.h"
 #include "support/main_window_fixture.h"
 #include "support/spell_marks.h"
 #include "support/test_case.h"
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QTableView>
 #include <QTextBlock>
@@ -272,6 +274,34 @@ private Q_SLOTS:
         const QByteArray bytes = saved.readAll();
         QCOMPARE(bytes, RtfWriter::write(*clone));
         QVERIFY(!bytes.contains("\\ulwave"));
+    }
+
+    void contextMenuOffersSuggestions()
+    {
+        Fixture f;
+        f.type("Shortness of breth today.");
+        QCoreApplication::processEvents();
+        QTextCursor word = f.editor->document()->find("breth");
+        word.setPosition(word.selectionStart() + 2);
+        const QPoint at = f.editor->cursorRect(word).center();
+        QMenu menu;
+        QAction* cut = menu.addAction("Cut");
+        QVERIFY(Spelling::addSuggestions(&menu, f.editor, at));
+        const QList<QAction*> actions = menu.actions();
+        QVERIFY(actions.indexOf(cut) > 2);
+        QCOMPARE(actions[actions.indexOf(cut) - 2]->text(), QString("Add to Dictionary"));
+        QAction* breath = nullptr;
+        for (QAction* a : actions)
+            if (a->text() == "breath")
+                breath = a;
+        QVERIFY(breath);
+        breath->trigger();
+        QCOMPARE(f.editor->toPlainText(), QString("Shortness of breath today."));
+        // Over a correct word nothing is added.
+        QMenu plain;
+        QVERIFY(!Spelling::addSuggestions(&plain, f.editor,
+                                          f.editor->cursorRect(QTextCursor(f.editor->document())).center()));
+        QVERIFY(plain.actions().isEmpty());
     }
 
     void macroPasteSwitchesMarkingOffAndOn()
