@@ -1,12 +1,14 @@
 #include "app/application.h"
 #include "app/main_window.h"
 #include "app/splash_window.h"
+#include "notes/register_names.h"
 #include "platform/crash_reporter.h"
 #include "platform/errors.h"
 #include "platform/program_dir.h"
 #include "platform/prompter.h"
 #include "platform/qt_printers.h"
 #include "platform/qt_prompter.h"
+#include "platform/spell_checker.h"
 #include "store/data_module.h"
 
 #include <QDir>
@@ -48,6 +50,9 @@ int main(int argc, char** argv)
     // is created; a second instance has asked the first to come forward and ends here. The data
     // module is opened after that check but outlives the window, whose panes show its tables.
     std::optional<TDataModule1> dataModule;
+    // The spell checker outlives the windows whose editors it marks.
+    std::optional<SpellChecker> speller;
+    std::optional<RegisterNames> registerNames;
     TMainForm mainForm;
     const auto finish = [&](int rc) {
         // The tables are written as the data module goes.
@@ -58,6 +63,7 @@ int main(int argc, char** argv)
                 prompter.error(e.text());
             }
         }
+        SpellChecker::install(nullptr);
         Prompter::install(nullptr);
         PrinterList::install(nullptr);
         return rc;
@@ -81,6 +87,10 @@ int main(int argc, char** argv)
     }
     delete splash;
 
+    speller.emplace(SpellChecker::findDictionaries(), ProgramDir::file(SpellChecker::customFileName()));
+    SpellChecker::install(&*speller);
+    registerNames.emplace(dataModule->kbmTablePatient(), *speller);
+
     // The users come first; declining the first-use setup ends the program.
     if (!mainForm.SetupProgram(*dataModule))
         return finish(0);
@@ -91,6 +101,8 @@ int main(int argc, char** argv)
     // the main window, and with it any patient or presentation, has been shown.
     if (!mainForm.ConfirmPassword())
         return finish(0);
+    if (!speller->customFileError().isEmpty())
+        prompter.warning(speller->customFileError());
     mainForm.createLongLivedWindows();
 
     mainForm.showMaximized();

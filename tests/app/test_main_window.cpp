@@ -4,6 +4,7 @@
 #include "app/help_window.h"
 #include "app/main_window.h"
 #include "app/settings_store.h"
+#include "notes/font_size_box.h"
 #include "platform/clock.h"
 #include "store/data_module.h"
 #include "support/main_window_fixture.h"
@@ -191,7 +192,7 @@ private Q_SLOTS:
         QVERIFY(w.SetupProgram(tables.dm));
         QCOMPARE(w.workspace().currentUser(), QString("Smith"));
         QCOMPARE(w.workspace().options().noteFolder, QString("C:\\My Documents"));
-        QCOMPARE(w.fontSizeBox()->currentText(), QString("10"));
+        QCOMPARE(w.fontSizeBox()->text(), QString("10"));
         QVERIFY(w.action(Command::QueueOff)->isChecked());
         for (Command id : {Command::PrintQueue, Command::ClearQueue, Command::TransferQueue})
             QVERIFY(!w.action(id)->isVisible());
@@ -230,7 +231,7 @@ private Q_SLOTS:
         QVERIFY(w.SetupProgram(tables.dm));
         QCOMPARE(w.workspace().currentUser(), QString("Smith"));
         QCOMPARE(w.workspace().options().noteFolder, QString("/srv/notes"));
-        QCOMPARE(w.fontSizeBox()->currentText(), QString("14"));
+        QCOMPARE(w.fontSizeBox()->text(), QString("14"));
         QVERIFY(w.action(Command(checked))->isChecked());
         QVERIFY(w.action(Command::PrintQueue)->isVisible());
         QVERIFY(!w.hintsEnabled());

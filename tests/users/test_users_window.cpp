@@ -4,6 +4,7 @@
 #include "app/settings_store.h"
 #include "library/diagnosis_pane.h"
 #include "macro/macro_commands.h"
+#include "notes/font_size_box.h"
 #include "notes/note_tabs.h"
 #include "platform/note_editor.h"
 #include "support/main_window_fixture.h"
@@ -172,7 +173,7 @@ private Q_SLOTS:
                  (QStringList{"Dr. Ann Smith *", "-", "Add or Delete User", "Current User Options"}));
         QCOMPARE(first.action(Command::LoginPassword)->text(), QString("Set Login Password"));
         QCOMPARE(IniReadText("Dr. Ann Smith", "FontSize", ""), QString("11"));
-        QCOMPARE(first.fontSizeBox()->currentText(), QString("11"));
+        QCOMPARE(first.fontSizeBox()->text(), QString("11"));
         first.attachDataModule(f.dm);
         QVERIFY(first.ConfirmPassword());
 
@@ -349,7 +350,7 @@ private Q_SLOTS:
         QVERIFY(jones->isChecked());
         QCOMPARE(f.form->workspace().currentUser(), QString("Dr. Jones & Partner"));
         // The window shows the new user's switches.
-        QCOMPARE(f.form->fontSizeBox()->currentText(), QString("14"));
+        QCOMPARE(f.form->fontSizeBox()->text(), QString("14"));
         QVERIFY(f.form->action(Command::AutoTogglePickPanel)->isChecked());
         f.form->noteTabs()->FileNewCmdExecute();
         f.form->runMacroButton()->click();
@@ -388,7 +389,7 @@ private Q_SLOTS:
         QCOMPARE(f.dm.kbmTableDx().text("Dx"), QString("Gout"));
         QCOMPARE(f.form->diagnosisPane()->grid()->model()->rowCount(), 1);
         QCOMPARE(f.form->noteTabs()->editorAt(0)->defaultFontSize(), 14.0);
-        QCOMPARE(f.form->fontSizeBox()->currentText(), QString("14"));
+        QCOMPARE(f.form->fontSizeBox()->text(), QString("14"));
         QCOMPARE(f.form->workspace().options().fontSize, QString("14"));
 
         TDataModule1 next;
