@@ -4,6 +4,10 @@
 
 #include <algorithm>
 #include <bit>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -555,12 +559,11 @@ struct Encoder {
         out.put(6, (c & 0x3F) << 10);
     }
 
-    QByteArray run(const uint8_t* in, qsizetype size)
+    // The symbols of the input: literal(byte) and match(length, position) in order. Finding
+    // them needs only the window and the search trees; coding them only the Huffman tree.
+    template <typename Sink>
+    void parse(const uint8_t* in, qsizetype size, Sink& sink)
     {
-        if (size == 0)
-            return QByteArray();
-        BitWriter out(size / 2 + 64);
-        huff.start();
         for (int i = N + 1; i <= N + 256; ++i)
             node[i].child[1] = NIL;
         for (int i = 0; i < N; ++i)
@@ -581,10 +584,9 @@ struct Encoder {
                 matchLength = len;
             if (matchLength <= THRESHOLD) {
                 matchLength = 1;
-                encodeChar(out, window[r]);
+                sink.literal(window[r]);
             } else {
-                encodeChar(out, 255 - THRESHOLD + matchLength);
-                encodePosition(out, unsigned(matchPosition));
+                sink.match(matchLength, matchPosition);
             }
             const int last = matchLength;
             // The string the match copies: its successors are the nearest neighbours of the
@@ -613,6 +615,96 @@ struct Encoder {
                     insertNode(r);
             }
         } while (len > 0);
+    }
+
+    // Codes each symbol as it is found.
+    struct DirectSink {
+        Encoder& e;
+        BitWriter& out;
+        void literal(int c) { e.encodeChar(out, c); }
+        void match(int length, int position)
+        {
+            e.encodeChar(out, 255 - THRESHOLD + length);
+            e.encodePosition(out, unsigned(position));
+        }
+    };
+
+    QByteArray run(const uint8_t* in, qsizetype size)
+    {
+        if (size == 0)
+            return QByteArray();
+        BitWriter out(size / 2 + 64);
+        huff.start();
+        if (size >= PipelineFrom)
+            return runPipelined(in, size, out);
+        DirectSink sink{*this, out};
+        parse(in, size, sink);
+        return out.finish();
+    }
+
+    // A large input is parsed on this thread while a second one codes the symbols found so
+    // far: the two halves share nothing but the symbols, handed over in blocks.
+    static constexpr qsizetype PipelineFrom = 256 * 1024;
+    static constexpr size_t BlockSymbols = 32 * 1024;
+    struct Handover {
+        std::mutex mutex;
+        std::condition_variable ready;
+        std::deque<std::vector<uint32_t>> blocks;
+        bool done = false;
+    };
+    struct QueueSink {
+        Handover& h;
+        std::vector<uint32_t> block;
+        // A symbol and its position in one number: symbol << 12 | position.
+        void literal(int c) { push(uint32_t(c) << 12); }
+        void match(int length, int position) { push(uint32_t(255 - THRESHOLD + length) << 12 | uint32_t(position)); }
+        void push(uint32_t symbol)
+        {
+            block.push_back(symbol);
+            if (block.size() == BlockSymbols)
+                flush(false);
+        }
+        void flush(bool last)
+        {
+            {
+                std::unique_lock lock(h.mutex);
+                if (!block.empty())
+                    h.blocks.push_back(std::move(block));
+                h.done = last;
+            }
+            h.ready.notify_one();
+            block = {};
+            block.reserve(BlockSymbols);
+        }
+    };
+
+    QByteArray runPipelined(const uint8_t* in, qsizetype size, BitWriter& out)
+    {
+        Handover h;
+        std::thread coder([this, &h, &out] {
+            for (;;) {
+                std::vector<uint32_t> block;
+                {
+                    std::unique_lock lock(h.mutex);
+                    h.ready.wait(lock, [&h] { return h.done || !h.blocks.empty(); });
+                    if (h.blocks.empty())
+                        return;
+                    block = std::move(h.blocks.front());
+                    h.blocks.pop_front();
+                }
+                for (const uint32_t symbol : block) {
+                    const int c = int(symbol >> 12);
+                    encodeChar(out, c);
+                    if (c >= 256)
+                        encodePosition(out, symbol & (N - 1));
+                }
+            }
+        });
+        QueueSink sink{h, {}};
+        sink.block.reserve(BlockSymbols);
+        parse(in, size, sink);
+        sink.flush(true);
+        coder.join();
         return out.finish();
     }
 };
