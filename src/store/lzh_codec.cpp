@@ -122,17 +122,24 @@ struct Huffman {
             const int at = path[j];
             const unsigned k = ++freq[at];
             if (k > freq[at + 1]) {
-                swapUp(at, k);
+                // The path ends here: the rest of the update walks the tree as it now is.
+                int n = exchange(at, k);
+                while ((n = prnt[n]) != 0) {
+                    const unsigned kk = ++freq[n];
+                    if (kk > freq[n + 1])
+                        n = exchange(n, kk);
+                }
                 return;
             }
         }
     }
 
     // Gives the node at c, whose frequency just became k (now above its right neighbour's),
-    // its place after the last node of lower frequency, and finishes the update from there.
-    void swapUp(int c, unsigned k)
+    // its place after the last node of lower frequency, swapping it with the node there;
+    // returns that place.
+    int exchange(int c, unsigned k)
     {
-        int l = lastBelow(c + 1, k);
+        const int l = lastBelow(c + 1, k);
         freq[c] = freq[l];
         freq[l] = Freq(k);
         const int i = son[c];
@@ -145,14 +152,7 @@ struct Huffman {
         if (j < T)
             prnt[j + 1] = Node(c);
         son[c] = Node(j);
-        c = l;
-        while ((c = prnt[c]) != 0) {
-            const unsigned kk = ++freq[c];
-            if (kk > freq[c + 1]) {
-                swapUp(c, kk);
-                return;
-            }
-        }
+        return l;
     }
 
     // The last node from `l` on whose frequency is below k (freq[l] is). The frequencies are
@@ -197,36 +197,9 @@ struct Huffman {
             const unsigned k = ++freq[c];
             int l = c + 1;
             if (k > freq[l]) {
-                // The node goes after the last one of lower frequency. The frequencies are
-                // sorted (freq[T] bounds them), and runs of equal ones are long in a young
-                // tree: gallop, then bisect.
-                int lo = l, hi = l + 1, step = 1;
-                while (hi < T && k > freq[hi]) {
-                    lo = hi;
-                    step <<= 1;
-                    hi = std::min(lo + step, T);
-                }
-                while (hi - lo > 1) {
-                    const int m = (lo + hi) / 2;
-                    const bool below = k > freq[m];
-                    lo = below ? m : lo;
-                    hi = below ? hi : m;
-                }
-                l = lo;
-                freq[c] = freq[l];
-                freq[l] = Freq(k);
+                l = exchange(c, k);
                 if constexpr (Watch)
                     watchedChanged |= (watched[c] | watched[l]) != 0;
-                const int i = son[c];
-                prnt[i] = Node(l);
-                if (i < T)
-                    prnt[i + 1] = Node(l);
-                const int j = son[l];
-                son[l] = Node(i);
-                prnt[j] = Node(c);
-                if (j < T)
-                    prnt[j + 1] = Node(c);
-                son[c] = Node(j);
                 c = l;
             }
         } while ((c = prnt[c]) != 0);
