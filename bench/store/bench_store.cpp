@@ -9,11 +9,12 @@
 #include "store/table_file.h"
 
 #include <QCoreApplication>
-#include <QDir>
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QDir>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <fstream>
@@ -22,20 +23,16 @@
 
 QByteArray referenceCompress(const QByteArray& input); // lzh_reference_o2.cpp
 
-namespace
-{
-const char* kLast[] = {"Smith",    "Johnson",   "Williams", "Brown",     "Jones",   "Garcia",   "Miller",
-                       "Davis",    "Rodriguez", "Martinez", "Hernandez", "Lopez",   "Gonzalez", "Wilson",
-                       "Anderson", "Thomas",    "Taylor",   "Moore",     "Jackson", "Martin",   "Lee",
-                       "Perez",    "Thompson",  "White",    "Harris",    "O'Neil",  "Nguyen",   "Clark",
-                       "Lewis",    "Robinson",  "Walker",   "Young"};
-const char* kFirst[] = {"James",   "Mary",  "Robert", "Patricia",  "John",    "Jennifer",
-                        "Michael", "Linda", "David",  "Elizabeth", "William", "Barbara",
-                        "Richard", "Susan", "Joseph", "Jessica",   "Thomas",  "Sarah",
-                        "Charles", "Karen", "Ana",    "Liam",      "Olivia",  "Noah"};
-const char* kDx[] = {"Hypertension",   "Type 2 diabetes",    "Asthma",     "GERD",
-                     "Hyperlipidemia", "Osteoarthritis",     "Depression", "Hypothyroidism",
-                     "Migraine",       "Atrial fibrillation"};
+namespace {
+const char* kLast[] = {"Smith", "Johnson", "Williams", "Brown", "Jones", "Garcia", "Miller", "Davis", "Rodriguez",
+                       "Martinez", "Hernandez", "Lopez", "Gonzalez", "Wilson", "Anderson", "Thomas", "Taylor",
+                       "Moore", "Jackson", "Martin", "Lee", "Perez", "Thompson", "White", "Harris", "O'Neil",
+                       "Nguyen", "Clark", "Lewis", "Robinson", "Walker", "Young"};
+const char* kFirst[] = {"James", "Mary", "Robert", "Patricia", "John", "Jennifer", "Michael", "Linda", "David",
+                        "Elizabeth", "William", "Barbara", "Richard", "Susan", "Joseph", "Jessica", "Thomas",
+                        "Sarah", "Charles", "Karen", "Ana", "Liam", "Olivia", "Noah"};
+const char* kDx[] = {"Hypertension", "Type 2 diabetes", "Asthma", "GERD", "Hyperlipidemia", "Osteoarthritis",
+                     "Depression", "Hypothyroidism", "Migraine", "Atrial fibrillation"};
 
 long rssKb()
 {

@@ -376,11 +376,65 @@ void Table::rebuildOrder()
     m_sorted.reserve(m_store.size());
     for (auto& r : m_store)
         m_sorted.push_back(r.get());
-    auto byOrder = [this](const Row* a, const Row* b) { return less(a, b); };
-    // A file is written in its active order: when it is loaded in that order, nothing moves.
-    if (!m_order.fields.empty() && !std::is_sorted(m_sorted.begin(), m_sorted.end(), byOrder))
-        std::stable_sort(m_sorted.begin(), m_sorted.end(), byOrder);
+    if (!m_order.fields.empty())
+        sortRows(m_sorted);
     rebuildView();
+}
+
+// less() over all rows at once: the texts of the order are taken out once (folded when case
+// does not count, as QString's case-insensitive comparison folds each character) rather than
+// in each of the n log n comparisons.
+void Table::sortRows(std::vector<Row*>& rows) const
+{
+    const size_t n = rows.size();
+    const size_t width = m_order.fields.size();
+    std::vector<QString> texts(n * width);
+    std::vector<char> isText(width), isNull(n * width);
+    for (size_t j = 0; j < width; ++j)
+        isText[j] = FieldTypes::valueKind(m_fields[size_t(m_order.fields[j])].type) == ValueKind::Text;
+    for (size_t i = 0; i < n; ++i) {
+        for (size_t j = 0; j < width; ++j) {
+            const QVariant& v = rows[i]->values[size_t(m_order.fields[j])];
+            isNull[i * width + j] = v.isNull();
+            if (!isText[j] || v.isNull())
+                continue;
+            QString t = expanded(m_order.fields[j], v).toString();
+            if (m_order.caseInsensitive) {
+                for (QChar& c : t)
+                    if (!c.isSurrogate())
+                        c = QChar(char16_t(QChar::toCaseFolded(char32_t(c.unicode()))));
+            }
+            texts[i * width + j] = std::move(t);
+        }
+    }
+    auto before = [&](size_t a, size_t b) {
+        for (size_t j = 0; j < width; ++j) {
+            int c;
+            const bool an = isNull[a * width + j], bn = isNull[b * width + j];
+            if (an || bn) {
+                c = an == bn ? 0 : an ? -1 : 1;
+            } else if (isText[j]) {
+                c = texts[a * width + j].compare(texts[b * width + j]);
+            } else {
+                const int f = m_order.fields[j];
+                c = compareValues(rows[a]->values[size_t(f)], rows[b]->values[size_t(f)], f, m_order.caseInsensitive);
+            }
+            if (c != 0)
+                return m_order.descending ? c > 0 : c < 0;
+        }
+        return false;
+    };
+    std::vector<size_t> order(n);
+    for (size_t i = 0; i < n; ++i)
+        order[i] = i;
+    // A file is written in its active order: when it is loaded in that order, nothing moves.
+    if (std::is_sorted(order.begin(), order.end(), before))
+        return;
+    std::stable_sort(order.begin(), order.end(), before);
+    std::vector<Row*> sorted(n);
+    for (size_t i = 0; i < n; ++i)
+        sorted[i] = rows[order[i]];
+    rows = std::move(sorted);
 }
 
 bool Table::passes(const Row* row) const

@@ -184,6 +184,7 @@ private:
     bool less(const Row* a, const Row* b) const;
     int compareValues(const QVariant& a, const QVariant& b, int field, bool ci) const;
     void rebuildOrder();
+    void sortRows(std::vector<Row*>& rows) const;
     void rebuildView();
     bool passes(const Row* row) const;
     void setCursor(int position, bool events);
