@@ -7,8 +7,7 @@
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
 
-namespace
-{
+namespace {
 void BM_CrashRecovery(benchmark::State& state)
 {
     CrashDriver::Result r;

@@ -13,8 +13,7 @@
 #include <unistd.h>
 #endif
 
-namespace SafeSave
-{
+namespace SafeSave {
 
 bool syncToDisk(QFileDevice& file)
 {

@@ -284,8 +284,7 @@ QString TDataModule1::keepAside(const QString& file, const QString& why) const
     return aside;
 }
 
-namespace
-{
+namespace {
 // Where a table file's good copy may be: "backup/" first, then the ".bak" a save left.
 QStringList copiesOf(const QString& file)
 {

@@ -390,8 +390,7 @@ void writeRow(Writer& w, const std::vector<FieldDef>& fields, const Row& row)
 
 } // namespace
 
-namespace TableFile
-{
+namespace TableFile {
 
 void checkFieldCount(size_t count)
 {

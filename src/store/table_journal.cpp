@@ -8,8 +8,7 @@
 #include <QFileInfo>
 #include <QtEndian>
 
-namespace
-{
+namespace {
 const QByteArray Magic = QByteArrayLiteral("MDJ1");
 enum Kind : quint8 { ChangeRecord = 1, RewriteRecord = 2 };
 

@@ -19,8 +19,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-namespace CrashDriver
-{
+namespace CrashDriver {
 
 struct Result {
     int kills = 0;
