@@ -1,6 +1,8 @@
+#include "app/workspace.h"
 #include "library/add_dx_dialog.h"
 #include "library/diagnosis_pane.h"
-#include "library/macro_text_dialog.h"
+#include "library/edit_macro_form.h"
+#include "library/macro_text_edit.h"
 #include "store/data_module.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_program_dir.h"
@@ -107,6 +109,8 @@ struct Fixture {
         dm->kbmTableDx().first();
         pane = std::make_unique<DiagnosisPane>(*dm);
         pane->ComboBoxCatAddStrings();
+        editor = std::make_unique<TEditMacroForm>(*dm, ws);
+        pane->setMacroEditor(editor.get());
         pane->resize(260, 420);
         pane->show();
         pane->activateWindow();
@@ -144,7 +148,9 @@ struct Fixture {
     ScriptedPrompter prompter;
     TempProgramDir dir;
     std::unique_ptr<TDataModule1> dm;
+    Workspace ws;
     std::unique_ptr<DiagnosisPane> pane;
+    std::unique_ptr<TEditMacroForm> editor;
 };
 
 const QList<Presentation> kLibrary = {
@@ -414,7 +420,7 @@ private Q_SLOTS:
                       auto* dlg = static_cast<TFormAddDlg*>(w);
                       dlg->nameBox()->setText("URI");
                       dlg->categoryBox()->setCurrentIndex(dlg->categoryBox()->findText("Other"));
-                      onModal<TMacroTextDialog>([&](TMacroTextDialog* ed) {
+                      onModal<TEditMacroForm>([&](TEditMacroForm* ed) {
                           editorRan = true;
                           QVERIFY(ed->editor()->toPlainText().isEmpty());
                           typeInto(ed->editor(), "Cough for {Interval}.");
@@ -436,7 +442,7 @@ private Q_SLOTS:
         f.dx().locate({"Dx"}, {"Ankle Sprain"});
         whenModal([&] { f.pane->BtnCreateMacroClick(); },
                   [&](QWidget* w) {
-                      auto* ed = static_cast<TMacroTextDialog*>(w);
+                      auto* ed = static_cast<TEditMacroForm*>(w);
                       QCOMPARE(ed->editor()->toPlainText(), QString("{List left,right} ankle"));
                       typeInto(ed->editor(), "changed");
                       f.prompter.queueAnswer(Answer::Cancel);
@@ -455,7 +461,7 @@ private Q_SLOTS:
         // Yes saves; clearing the text makes the button read "Create Macro".
         whenModal([&] { f.pane->BtnCreateMacroClick(); },
                   [&](QWidget* w) {
-                      auto* ed = static_cast<TMacroTextDialog*>(w);
+                      auto* ed = static_cast<TEditMacroForm*>(w);
                       typeInto(ed->editor(), "");
                       f.prompter.queueAnswer(Answer::Yes);
                       ed->exitButton()->click();
