@@ -256,7 +256,7 @@ void TFormEditInsertMenu::navigate(const QString& name)
     }
     showCurrentText();
     if (name == QLatin1String("Insert"))
-        m_grid->edit(m_model->index(m_model->currentRow(), 0));
+        m_grid->setFocus(); // typing names the new insert
 }
 
 void TFormEditInsertMenu::insertClick(const MacroInsertion& insertion)

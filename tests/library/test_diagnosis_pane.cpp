@@ -4,6 +4,7 @@
 #include "library/edit_macro_form.h"
 #include "library/macro_text_edit.h"
 #include "store/data_module.h"
+#include "support/modal_steps.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_program_dir.h"
 #include "support/test_case.h"
@@ -51,45 +52,6 @@ QStringList listed(const Table& t)
     for (int i = 0; i < t.rowCount(); ++i)
         out << t.valueAt(i, t.fieldIndex("Dx")).toString();
     return out;
-}
-
-// Runs `step` on the first visible modal window of type W (polled, so that it also finds a
-// window opened after another one has closed).
-template <class W> void onModal(std::function<void(W*)> step)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, step] {
-        auto* w = qobject_cast<W*>(QApplication::activeModalWidget());
-        if (!w || !w->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        step(w);
-    });
-    timer->start();
-}
-
-// Replaces the editor's text as the user would (a text set by the program is not a change).
-void typeInto(QPlainTextEdit* edit, const QString& text)
-{
-    edit->selectAll();
-    if (text.isEmpty())
-        edit->textCursor().removeSelectedText();
-    else
-        edit->insertPlainText(text);
-}
-
-// Runs `step` once the modal window opened by `open` is up.
-void whenModal(const std::function<void()>& open, const std::function<void(QWidget*)>& step)
-{
-    bool ran = false;
-    onModal<QDialog>([&](QDialog* w) {
-        ran = true;
-        step(w);
-    });
-    open();
-    QVERIFY(ran);
 }
 
 // A program directory with categories and presentations, a started data module and a shown pane.
