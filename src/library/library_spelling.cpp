@@ -44,11 +44,6 @@ void install(SpellingChecker checker)
             current().attachLine(*b);
 }
 
-bool installed()
-{
-    return bool(current().check) || bool(current().marker);
-}
-
 void attach(MacroTextEdit& editor)
 {
     editors() << &editor;

@@ -26,7 +26,6 @@ namespace LibrarySpelling
 {
 // Installs the checker (an empty one removes it) and marks the fields registered so far.
 void install(SpellingChecker checker);
-bool installed();
 void attach(MacroTextEdit& editor);
 void attach(QLineEdit& box);
 // Runs the interactive check; tells the user when no checker is installed.

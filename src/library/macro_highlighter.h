@@ -23,7 +23,6 @@ public:
     // The problem under a character position of the document, or none.
     const MacroProblem* problemAt(int position);
     void setSpellingMarker(SpellingMarker marker);
-    bool hasSpellingMarker() const { return bool(m_spelling); }
 
     static QColor problemColour();
 

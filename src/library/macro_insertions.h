@@ -16,9 +16,6 @@ struct MacroInsertion {
     QString caption; // shown exactly as stored; what a plain insertion inserts
     Kind kind = Kind::Plain;
     QString text; // the template or ending of InFront and Append
-
-    // Items of the menu itself come after a separator, below the submenus.
-    bool inMenuItself() const { return submenu.isEmpty(); }
 };
 
 // One insertion as an edit of the text: `removed` characters at `position` give way to
