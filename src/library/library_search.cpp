@@ -80,27 +80,24 @@ bool fieldContains(const Table& table, int field, const QVariant& value, const Q
     case FieldType::Memo:
     case FieldType::FmtMemo:
         return contains(value.toString(), text, options, true);
-    case FieldType::SmallInt:
-    case FieldType::Integer:
-    case FieldType::Word:
-    case FieldType::AutoInc:
-    case FieldType::LargeInt:
-    case FieldType::Float:
-    case FieldType::Currency:
-    case FieldType::BCD:
-    case FieldType::Date:
-    case FieldType::Time:
-    case FieldType::DateTime:
+    default:
+        break;
+    }
+    switch (FieldTypes::valueKind(type)) {
+    case ValueKind::Integer:
+    case ValueKind::LargeInt:
+    case ValueKind::Float: // numbers, currency, dates and times
         return contains(fieldText(type, value), text, options, false);
-    case FieldType::Boolean: {
+    case ValueKind::Boolean: {
         if (value.isNull())
             return false;
         const QString shown = value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
         return options.matchCase ? shown == text : upperAscii(shown) == upperAscii(text);
     }
-    default:
-        return false;
+    case ValueKind::Text: // blobs, graphics and the like
+        break;
     }
+    return false;
 }
 
 bool recordSearch(Table& table, const QList<int>& fields, const QString& text, bool fromFirst, bool backwards,

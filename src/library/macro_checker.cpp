@@ -1,5 +1,7 @@
 #include "library/macro_checker.h"
 
+#include "macro/macro_text.h"
+
 #include <QMap>
 #include <algorithm>
 #include <vector>
@@ -172,40 +174,6 @@ QString advice(const QString& text, bool nested)
     if (best && bestDistance <= allowed)
         return QStringLiteral("Did you mean %1?").arg(QString::fromLatin1(best->shown));
     return QString();
-}
-
-// The items of a list argument, with where each begins and the separating commas, by the rule
-// of the interpreter: two commas stand for one, except a doubled comma at the very end.
-struct Items {
-    QList<QString> texts;
-    QList<qsizetype> starts;     // index in the argument of each item's first character
-    QList<qsizetype> separators; // index of each separating comma
-};
-
-Items splitItems(const QString& argument)
-{
-    Items out;
-    const QString a = argument + QLatin1Char(',');
-    const qsizetype last = a.size() - 1;
-    QString current;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        const QChar c = a.at(i);
-        if (c != QLatin1Char(',')) {
-            current += c;
-        } else if (i + 1 < last && a.at(i + 1) == QLatin1Char(',')) {
-            current += c;
-            ++i;
-        } else {
-            out.texts << current;
-            out.starts << start;
-            if (i < last)
-                out.separators << i;
-            current.clear();
-            start = i + 1;
-        }
-    }
-    return out;
 }
 
 class Checker
@@ -474,25 +442,25 @@ void Checker::dispatchNested(qsizetype closing)
 
 void Checker::checkItems(qsizetype argumentStart, int slot)
 {
-    const QString argument = m_cmd.mid(argumentStart);
-    const Items items = splitItems(argument);
+    QList<qsizetype> starts, separators;
+    const QStringList items = MacroText::splitListItems(m_cmd.mid(argumentStart), &starts, &separators);
     markCommand(argumentStart, m_cmd.size(), MacroSpan::Argument);
-    for (qsizetype comma : items.separators)
+    for (qsizetype comma : separators)
         mark(sourceAt(argumentStart + comma), 1, MacroSpan::Separator);
 
     const auto blank = [](const QString& s) { return s.trimmed().isEmpty(); };
-    if (items.texts.size() == 1 && blank(items.texts.first())) {
+    if (items.size() == 1 && blank(items.first())) {
         problem(m_commandStart, m_pos.isEmpty() ? 1 : m_pos.last() - m_commandStart + 2,
                 QStringLiteral("This list has no items."));
     } else {
-        for (qsizetype i = 0; i < items.texts.size(); ++i) {
-            const QString& item = items.texts.at(i);
-            const bool last = i == items.texts.size() - 1;
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            const QString& item = items.at(i);
+            const bool last = i == items.size() - 1;
             if (item.isEmpty() && last) {
-                problem(sourceAt(argumentStart + items.separators.last()), 1,
+                problem(sourceAt(argumentStart + separators.last()), 1,
                         QStringLiteral("The list ends in a comma, which adds an empty last item."));
             } else if (!item.isEmpty() && blank(item)) {
-                problem(sourceAt(argumentStart + items.starts.at(i)), item.size(),
+                problem(sourceAt(argumentStart + starts.at(i)), item.size(),
                         QStringLiteral("Item %1 of this list is only blanks.").arg(i + 1));
             }
         }
@@ -500,7 +468,7 @@ void Checker::checkItems(qsizetype argumentStart, int slot)
 
     if (slot < 0)
         return;
-    const int count = int(items.texts.size());
+    const int count = int(items.size());
     const auto filled = m_slots.constFind(slot);
     if (filled == m_slots.constEnd()) {
         m_slots.insert(slot, count);
