@@ -120,17 +120,9 @@ TFormEditInsertMenu::TFormEditInsertMenu(TDataModule1& dm, Workspace& workspace,
 
     QMenu* insert = m_menuBar->addMenu(QStringLiteral("&Insert"));
     insert->setObjectName(QStringLiteral("InsertMenu"));
-    QMenu* sections = insert->addMenu(MacroInsertions::noteSections());
-    QMenu* formatting = insert->addMenu(MacroInsertions::textFormatting());
-    insert->addSeparator();
-    for (const MacroInsertion& item : MacroInsertions::insertMenuEditorMenu()) {
-        QMenu* into = item.submenu == MacroInsertions::noteSections()     ? sections
-                      : item.submenu == MacroInsertions::textFormatting() ? formatting
-                                                                          : insert;
-        QAction* a = into->addAction(captionAsStored(item.caption));
-        a->setData(item.caption);
-        connect(a, &QAction::triggered, this, [this, item] { insertClick(item); });
-    }
+    m_insertMenu = insert;
+    fillInsertMenu(*insert, MacroInsertions::insertMenuEditorMenu(),
+                   [this](const MacroInsertion& item) { insertClick(item); });
     QMenu* help = m_menuBar->addMenu(QStringLiteral("&Help"));
     connect(help->addAction(QStringLiteral("Help on Macro Functions")), &QAction::triggered, this,
             [] { showHelpTopic(HelpContext::WritingMacros); });
@@ -155,7 +147,7 @@ TFormEditInsertMenu::TFormEditInsertMenu(TDataModule1& dm, Workspace& workspace,
     try {
         m_logic.rebuildIndex();
     } catch (const MedrovaError& e) {
-        report(e);
+        Prompter::current().error(e.text());
     }
     resize(520, 560);
 }
@@ -170,20 +162,7 @@ QToolButton* TFormEditInsertMenu::navigatorButton(const QString& name) const
 
 QAction* TFormEditInsertMenu::insertAction(const QString& caption) const
 {
-    for (QAction* a : m_menuBar->actions()) {
-        if (!a->menu())
-            continue;
-        for (QAction* item : a->menu()->actions()) {
-            if (QMenu* sub = item->menu()) {
-                for (QAction* s : sub->actions())
-                    if (s->data().toString() == caption)
-                        return s;
-            } else if (item->data().toString() == caption) {
-                return item;
-            }
-        }
-    }
-    return nullptr;
+    return insertMenuAction(*m_insertMenu, caption);
 }
 
 void TFormEditInsertMenu::showEvent(QShowEvent* event)
@@ -212,7 +191,7 @@ void TFormEditInsertMenu::textEdited()
     try {
         m_logic.setText(m_text->toPlainText());
     } catch (const MedrovaError& e) {
-        report(e);
+        Prompter::current().error(e.text());
     }
 }
 
@@ -224,7 +203,7 @@ void TFormEditInsertMenu::rowChosen(int row)
     try {
         t.moveTo(row); // an edited row is posted on leaving it
     } catch (const MedrovaError& e) {
-        report(e);
+        Prompter::current().error(e.text());
     }
     showCurrentText();
 }
@@ -252,7 +231,7 @@ void TFormEditInsertMenu::navigate(const QString& name)
         else if (name == QLatin1String("Cancel"))
             m_logic.cancel();
     } catch (const MedrovaError& e) {
-        report(e);
+        Prompter::current().error(e.text());
     }
     showCurrentText();
     if (name == QLatin1String("Insert"))
@@ -264,7 +243,7 @@ void TFormEditInsertMenu::insertClick(const MacroInsertion& insertion)
     try {
         m_logic.beginEdit();
     } catch (const MedrovaError& e) {
-        report(e);
+        Prompter::current().error(e.text());
         return;
     }
     m_text->insert(insertion);
@@ -276,7 +255,7 @@ void TFormEditInsertMenu::BtnUpdateMenuClick()
         if (!m_logic.post())
             return;
     } catch (const MedrovaError& e) {
-        report(e);
+        Prompter::current().error(e.text());
         return;
     }
     Q_EMIT menuUpdateRequested();
@@ -313,7 +292,7 @@ void TFormEditInsertMenu::done(int result)
             }
         }
     } catch (const MedrovaError& e) {
-        report(e);
+        Prompter::current().error(e.text());
         return;
     }
     m_closing = true;
@@ -325,10 +304,4 @@ void TFormEditInsertMenu::closeEvent(QCloseEvent* event)
 {
     event->ignore();
     done(QDialog::Rejected);
-}
-
-void TFormEditInsertMenu::report(const std::exception& e)
-{
-    const auto* m = dynamic_cast<const MedrovaError*>(&e);
-    Prompter::current().error(m ? m->text() : QString::fromLocal8Bit(e.what()));
 }

@@ -8,6 +8,7 @@
 #include <QDialog>
 
 class MacroTextEdit;
+class QMenu;
 class QMenuBar;
 class QPushButton;
 class QTableView;
@@ -54,11 +55,11 @@ private:
     void showCurrentText();
     void textEdited();
     void rowChosen(int row);
-    void report(const std::exception& e);
 
     Workspace& m_ws;
     InsertMenuLogic m_logic;
     QMenuBar* m_menuBar = nullptr;
+    QMenu* m_insertMenu = nullptr;
     QTableView* m_grid = nullptr;
     TableModel* m_model = nullptr;
     MacroTextEdit* m_text = nullptr;

@@ -128,17 +128,8 @@ void TEditMacroForm::buildMenus()
 
     m_insertMenu = m_menuBar->addMenu(QStringLiteral("&Insert"));
     m_insertMenu->setObjectName(QStringLiteral("InsertMenu"));
-    QMenu* sections = m_insertMenu->addMenu(MacroInsertions::noteSections());
-    QMenu* formatting = m_insertMenu->addMenu(MacroInsertions::textFormatting());
-    m_insertMenu->addSeparator();
-    for (const MacroInsertion& item : MacroInsertions::macroEditorMenu()) {
-        QMenu* into = item.submenu == MacroInsertions::noteSections()     ? sections
-                      : item.submenu == MacroInsertions::textFormatting() ? formatting
-                                                                          : m_insertMenu;
-        QAction* a = into->addAction(captionAsStored(item.caption));
-        a->setData(item.caption);
-        connect(a, &QAction::triggered, this, [this, item] { insertClick(item); });
-    }
+    fillInsertMenu(*m_insertMenu, MacroInsertions::macroEditorMenu(),
+                   [this](const MacroInsertion& item) { insertClick(item); });
 
     QMenu* help = m_menuBar->addMenu(QStringLiteral("&Help"));
     connect(help->addAction(QStringLiteral("Help on Macro Functions")), &QAction::triggered, this,
@@ -149,16 +140,7 @@ void TEditMacroForm::buildMenus()
 
 QAction* TEditMacroForm::insertAction(const QString& caption) const
 {
-    for (QAction* a : m_insertMenu->actions()) {
-        if (QMenu* sub = a->menu()) {
-            for (QAction* s : sub->actions())
-                if (s->data().toString() == caption)
-                    return s;
-        } else if (a->data().toString() == caption) {
-            return a;
-        }
-    }
-    return nullptr;
+    return insertMenuAction(*m_insertMenu, caption);
 }
 
 void TEditMacroForm::showEvent(QShowEvent* event)
@@ -171,7 +153,7 @@ void TEditMacroForm::showEvent(QShowEvent* event)
     try {
         text = m_logic.begin();
     } catch (const MedrovaError& e) {
-        report(e);
+        Prompter::current().error(e.text());
     }
     m_edit->useFontOf(m_ws.currentUser());
     m_edit->load(text);
@@ -216,7 +198,7 @@ bool TEditMacroForm::save()
     try {
         m_logic.save(text);
     } catch (const MedrovaError& e) {
-        report(e);
+        Prompter::current().error(e.text());
         return false;
     }
     m_edit->document()->setModified(false);
@@ -233,7 +215,7 @@ void TEditMacroForm::BtnSaveClick()
     try {
         m_logic.begin(); // the row stays open for the next change
     } catch (const MedrovaError& e) {
-        report(e);
+        Prompter::current().error(e.text());
     }
 }
 
@@ -278,7 +260,7 @@ void TEditMacroForm::insertClick(const MacroInsertion& insertion)
     try {
         m_logic.begin();
     } catch (const MedrovaError& e) {
-        report(e);
+        Prompter::current().error(e.text());
         return;
     }
     m_edit->insert(insertion);
@@ -307,7 +289,7 @@ void TEditMacroForm::done(int result)
     try {
         m_logic.release();
     } catch (const MedrovaError& e) {
-        report(e);
+        Prompter::current().error(e.text());
     }
     m_find->hide();
     m_closing = true;
@@ -319,10 +301,4 @@ void TEditMacroForm::closeEvent(QCloseEvent* event)
 {
     event->ignore();
     done(QDialog::Rejected);
-}
-
-void TEditMacroForm::report(const std::exception& e)
-{
-    const auto* m = dynamic_cast<const MedrovaError*>(&e);
-    Prompter::current().error(m ? m->text() : QString::fromLocal8Bit(e.what()));
 }

@@ -51,7 +51,6 @@ private:
     void layOutButtons();
     // Writes the text when it changed; false when the save failed (the text stays modified).
     bool save();
-    void report(const std::exception& e);
 
     Workspace& m_ws;
     MacroTextLogic m_logic;

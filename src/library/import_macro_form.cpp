@@ -209,7 +209,7 @@ TFormImportMacro::TFormImportMacro(TDataModule1& dm, Workspace& workspace, QWidg
         try {
             m_import.findSource(text);
         } catch (const MedrovaError& e) {
-            report(e);
+            Prompter::current().error(e.text());
         }
     });
     connect(m_sourceMacro, &MacroTextEdit::edited, this, &TFormImportMacro::sourceMacroEdited);
@@ -223,7 +223,7 @@ TFormImportMacro::TFormImportMacro(TDataModule1& dm, Workspace& workspace, QWidg
                 try {
                     t.moveTo(current.row()); // an edited macro is posted on leaving it
                 } catch (const MedrovaError& e) {
-                    report(e);
+                    Prompter::current().error(e.text());
                 }
             });
     connect(&m_dm, &TDataModule1::importCategoryChanged, this, [this](const QString& category) {
@@ -282,7 +282,7 @@ void TFormImportMacro::BtnChooseSourceClick()
     try {
         m_import.loadSource(file);
     } catch (const MedrovaError& e) {
-        report(e);
+        Prompter::current().error(e.text());
         return;
     }
     m_lastFile = file;
@@ -357,7 +357,7 @@ void TFormImportMacro::destinationCategoryChanged(const QString& text)
     try {
         m_paneLogic.categoryTextChanged(text, m_destFilter->isChecked());
     } catch (const MedrovaError& e) {
-        report(e);
+        Prompter::current().error(e.text());
     }
     showDestinationRow();
 }
@@ -367,7 +367,7 @@ void TFormImportMacro::destinationFilterClicked()
     try {
         m_paneLogic.setFilter(m_destFilter->isChecked());
     } catch (const MedrovaError& e) {
-        report(e);
+        Prompter::current().error(e.text());
     }
     const QSignalBlocker block(m_destCategory);
     m_destCategory->clearEditText();
@@ -395,7 +395,7 @@ void TFormImportMacro::destinationMacroEdited()
         const QString text = m_destMacro->toPlainText();
         t.setValue(Macro, text.isEmpty() ? QVariant() : QVariant(text));
     } catch (const MedrovaError& e) {
-        report(e);
+        Prompter::current().error(e.text());
     }
 }
 
@@ -420,7 +420,7 @@ void TFormImportMacro::BtnImportSelectedClick()
         if (!m_import.importSelected())
             return;
     } catch (const MedrovaError& e) {
-        report(e);
+        Prompter::current().error(e.text());
         afterImport();
         return;
     }
@@ -437,7 +437,7 @@ void TFormImportMacro::BtnImportAllClick()
     try {
         m_import.importAll();
     } catch (const MedrovaError& e) {
-        report(e);
+        Prompter::current().error(e.text());
         afterImport();
         return;
     }
@@ -474,14 +474,8 @@ void TFormImportMacro::done(int result)
             dx.refresh();
         }
     } catch (const MedrovaError& e) {
-        report(e);
+        Prompter::current().error(e.text());
     }
     m_dm.importDialog = false;
     QDialog::done(result);
-}
-
-void TFormImportMacro::report(const std::exception& e)
-{
-    const auto* m = dynamic_cast<const MedrovaError*>(&e);
-    Prompter::current().error(m ? m->text() : QString::fromLocal8Bit(e.what()));
 }

@@ -68,7 +68,6 @@ private:
     void sourceMacroEdited();
     void destinationMacroEdited();
     void afterImport();
-    void report(const std::exception& e);
 
     TDataModule1& m_dm;
     Workspace& m_ws;

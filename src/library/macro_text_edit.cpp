@@ -6,6 +6,7 @@
 #include "library/macro_insertions.h"
 
 #include <QHelpEvent>
+#include <QMenu>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QToolTip>
@@ -13,6 +14,35 @@
 QString captionAsStored(QString caption)
 {
     return caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+void fillInsertMenu(QMenu& menu, const QList<MacroInsertion>& items,
+                    const std::function<void(const MacroInsertion&)>& chosen)
+{
+    QMenu* sections = menu.addMenu(MacroInsertions::noteSections());
+    QMenu* formatting = menu.addMenu(MacroInsertions::textFormatting());
+    menu.addSeparator();
+    for (const MacroInsertion& item : items) {
+        QMenu* into = item.submenu == MacroInsertions::noteSections()     ? sections
+                      : item.submenu == MacroInsertions::textFormatting() ? formatting
+                                                                          : &menu;
+        QAction* a = into->addAction(captionAsStored(item.caption));
+        a->setData(item.caption);
+        QObject::connect(a, &QAction::triggered, &menu, [chosen, item] { chosen(item); });
+    }
+}
+
+QAction* insertMenuAction(const QMenu& menu, const QString& caption)
+{
+    for (QAction* a : menu.actions()) {
+        if (const QMenu* sub = a->menu()) {
+            if (QAction* found = insertMenuAction(*sub, caption))
+                return found;
+        } else if (a->data().toString() == caption) {
+            return a;
+        }
+    }
+    return nullptr;
 }
 
 MacroTextEdit::MacroTextEdit(QWidget* parent) : QPlainTextEdit(parent)

@@ -4,8 +4,10 @@
 // their message as a tooltip, the user's note font, and the insertions of the Insert menus.
 
 #include <QPlainTextEdit>
+#include <functional>
 
 class MacroHighlighter;
+class QMenu;
 struct MacroInsertion;
 
 class MacroTextEdit : public QPlainTextEdit
@@ -36,3 +38,9 @@ private:
 
 // A menu caption shown exactly as stored: an "&" is a character, not an access key.
 QString captionAsStored(QString caption);
+// Fills an Insert menu: the "Note Sections" and "Text Formatting" submenus, a separator, then the
+// menu's own commands. Each command calls `chosen` with its insertion.
+void fillInsertMenu(QMenu& menu, const QList<MacroInsertion>& items,
+                    const std::function<void(const MacroInsertion&)>& chosen);
+// The command of such a menu (submenus included) that inserts `caption`, or none.
+QAction* insertMenuAction(const QMenu& menu, const QString& caption);

@@ -16,6 +16,7 @@
 #include "macro/pick_list_dialog.h"
 #include "notes/note_tabs.h"
 #include "platform/note_editor.h"
+#include "support/macro_files.h"
 #include "support/main_window_fixture.h"
 #include "support/modal_steps.h"
 #include "support/test_case.h"
@@ -248,21 +249,9 @@ private Q_SLOTS:
     void importFromAnotherFile()
     {
         Program f;
-        {
-            Table t("Dx");
-            t.setFieldDefs(TDataModule1::dxFields());
-            t.createTable();
-            for (const QStringList& r : QList<QStringList>{{"Wart", "Skin", "Cryotherapy."},
-                                                           {"Gout", "Joints", "Gout of the toe."},
-                                                           {"Acne", "Skin", "Comedones."}}) {
-                t.insert();
-                t.setValue("Dx", r.at(0));
-                t.setValue("Category", r.at(1));
-                t.setValue("Macro", r.at(2));
-                t.post();
-            }
-            t.saveToFile(f.dir.file("Colleague.dxm"), FileForm::Plain);
-        }
+        writeMacroFile(f.dir.file("Colleague.dxm"), {{"Wart", "Skin", "Cryotherapy."},
+                                                     {"Gout", "Joints", "Gout of the toe."},
+                                                     {"Acne", "Skin", "Comedones."}});
         DiagnosisPane* pane = f.form->diagnosisPane();
         f.prompter.queueText(f.dir.file("Colleague.dxm"));
         whenModal<TFormImportMacro>(

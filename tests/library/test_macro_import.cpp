@@ -3,6 +3,7 @@
 
 #include "library/macro_import.h"
 #include "platform/errors.h"
+#include "support/macro_files.h"
 #include "support/register_fixture.h"
 #include "support/test_case.h"
 
@@ -11,28 +12,7 @@
 
 namespace
 {
-struct Presentation {
-    QString dx, category, macro;
-};
-
-// A colleague's macro file.
-QString writeMacroFile(const QString& path, const QList<Presentation>& rows)
-{
-    Table t("Dx");
-    t.setFieldDefs(TDataModule1::dxFields());
-    t.createTable();
-    for (const Presentation& p : rows) {
-        t.insert();
-        t.setValue("Dx", p.dx);
-        t.setValue("Category", p.category);
-        t.setValue("Macro", p.macro);
-        t.post();
-    }
-    t.saveToFile(path, FileForm::Plain);
-    return path;
-}
-
-const QList<Presentation> kColleague = {
+const QList<PresentationRow> kColleague = {
     {"Wart", "Skin", "Cryotherapy to {List one,two} warts."},
     {"Gout", "Joints", "Acute gout of the {List left,right} great toe."},
     {"acne", "Skin", "Comedones."},
@@ -48,10 +28,11 @@ QStringList column(const Table& t, const QString& field)
 
 struct ImportFixture : RegisterFixture {
     MacroImport import{dm};
-    QString source = writeMacroFile(dir.file("Colleague.dxm"), kColleague);
+    QString source = dir.file("Colleague.dxm");
 
     ImportFixture()
     {
+        writeMacroFile(source, kColleague);
         Table& cat = dm.kbmTableCategory();
         for (const char* c : {"Acute", "Skin"}) {
             cat.insert();

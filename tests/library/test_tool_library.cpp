@@ -1,6 +1,6 @@
 // medrova-tool macro check and macro grep over macro texts and macro files.
 
-#include "store/data_module.h"
+#include "support/macro_files.h"
 #include "support/temp_program_dir.h"
 #include "support/test_case.h"
 
@@ -25,26 +25,11 @@ ToolRun tool(const QStringList& args)
             QString::fromUtf8(p.readAllStandardError())};
 }
 
-void writeLibrary(const QString& path, const QList<QStringList>& rows)
-{
-    Table t("Dx");
-    t.setFieldDefs(TDataModule1::dxFields());
-    t.createTable();
-    for (const QStringList& r : rows) {
-        t.insert();
-        t.setValue("Dx", r.at(0));
-        t.setValue("Category", "Acute");
-        t.setValue("Macro", r.at(1));
-        t.post();
-    }
-    t.saveToFile(path, FileForm::Plain);
-}
-
-const QList<QStringList> kLibrary = {
-    {"Otitis", "Ear pain.\n{Alergies} {List left,right,}"},
-    {"Cough", "Dry cough for {Interval}."},
-    {"Back Pain", "{ListR1 left,right} back {IfListR2=1 x}"},
-    {"Gout", "Gout of the {list left,right} toe. LIST"},
+const QList<PresentationRow> kLibrary = {
+    {"Otitis", "Acute", "Ear pain.\n{Alergies} {List left,right,}"},
+    {"Cough", "Acute", "Dry cough for {Interval}."},
+    {"Back Pain", "Acute", "{ListR1 left,right} back {IfListR2=1 x}"},
+    {"Gout", "Acute", "Gout of the {list left,right} toe. LIST"},
 };
 } // namespace
 
@@ -67,7 +52,7 @@ private Q_SLOTS:
     void checkFiles()
     {
         TempProgramDir dir;
-        writeLibrary(dir.file("Dx.dxm"), kLibrary);
+        writeMacroFile(dir.file("Dx.dxm"), kLibrary);
         const QString expected =
             "Back Pain:1:26: IfListR2 tests slot 2, but no {ListR2 ...} before it fills that "
             "slot: the test is always false.\n"
@@ -99,7 +84,7 @@ private Q_SLOTS:
         QFETCH(QString, out);
         QFETCH(int, exitCode);
         TempProgramDir dir;
-        writeLibrary(dir.file("Dx.dxm"), kLibrary);
+        writeMacroFile(dir.file("Dx.dxm"), kLibrary);
         const ToolRun r = tool(QStringList{"--dir", dir.path(), "macro", "grep"} + options);
         QCOMPARE(r.out, out);
         QCOMPARE(r.exitCode, exitCode);
