@@ -25,13 +25,13 @@ namespace
 {
 constexpr int ButtonGap = 2;
 
-const QString SpellHint = QStringLiteral(
-    "If text is selected, the selected text will be checked. \r\nYou will then be prompted to continue "
-    "checking the \r\nremainder of the document. If no text is initially selected, \r\nthe spelling check "
-    "will "
-    "begin at the current cursor position\r\nand wrap around to check the remainder of the document\r\nonce "
-    "the "
-    "end has been reached.");
+// One string, broken where the hint breaks its lines.
+const QString SpellHint = QStringLiteral("If text is selected, the selected text will be checked. \r\n"
+                                         "You will then be prompted to continue checking the \r\n"
+                                         "remainder of the document. If no text is initially selected, \r\n"
+                                         "the spelling check will begin at the current cursor position\r\n"
+                                         "and wrap around to check the remainder of the document\r\n"
+                                         "once the end has been reached.");
 
 QString tooltipOf(QString hint)
 {

@@ -8,32 +8,54 @@ using Kind = MacroInsertion::Kind;
 
 const QString Header = QStringLiteral("{Header}");
 
+// The templates and the ending, a line of the macro to a line here.
 const QString SkeletonNote = QStringLiteral(
-    "{Header}\n\nSUBJECTIVE:\nThis {age} {sex} presents for\n\nOBJECTIVE:\nGENERAL:{List Healthy "
-    "appearing,Adequately nourished,Overweight,Underweight,Comfortable} {sex} in no "
-    "distress\n\nASSESSMENT:\n\nPLAN:\n{FirstNameProper} is instructed to call the office for reevaluation "
-    "if "
-    "not improved in {interval} or if condition worsens. The diagnosis was discussed with {IfMale "
-    "him}{IfFemale "
-    "her} and all instructions were understood.\n\n{USERNAME}\n\n");
+    "{Header}\n"
+    "\n"
+    "SUBJECTIVE:\n"
+    "This {age} {sex} presents for\n"
+    "\n"
+    "OBJECTIVE:\n"
+    "GENERAL:{List Healthy appearing,Adequately nourished,Overweight,Underweight,Comfortable} {sex} in no "
+    "distress\n"
+    "\n"
+    "ASSESSMENT:\n"
+    "\n"
+    "PLAN:\n"
+    "{FirstNameProper} is instructed to call the office for reevaluation if not improved in {interval} or if "
+    "condition worsens. The diagnosis was discussed with {IfMale him}{IfFemale her} and all "
+    "instructions were understood.\n"
+    "\n"
+    "{USERNAME}\n"
+    "\n");
 
 const QString SkeletonNote2 = QStringLiteral(
-    "{Header}\n\nSUBJECTIVE:\nThis {AGE} {SEX} presents for\n\nOBJECTIVE:\n{List Healthy "
-    "appearing,Adequately "
-    "nourished,Overweight,Underweight,Comfortable} {sex} in no "
-    "distress\n\nASSESSMENT:\n\nPLAN:\nDx:\nRx:\nPt "
-    "Ed:Disp:\n{FirstNameProper} is instructed to call the office for reevaluation if not improved "
-    "in{interval} or if condition worsens. The diagnosis was discussed with {IfMale him}{IfFemale her} and "
-    "all "
-    "instructions were understood.\n\nVarnhold, M.D.\n\n");
+    "{Header}\n"
+    "\n"
+    "SUBJECTIVE:\n"
+    "This {AGE} {SEX} presents for\n"
+    "\n"
+    "OBJECTIVE:\n"
+    "{List Healthy appearing,Adequately nourished,Overweight,Underweight,Comfortable} {sex} in no distress\n"
+    "\n"
+    "ASSESSMENT:\n"
+    "\n"
+    "PLAN:\n"
+    "Dx:\n"
+    "Rx:\n"
+    "Pt Ed:Disp:\n"
+    "{FirstNameProper} is instructed to call the office for reevaluation if not improved in{interval} or if "
+    "condition worsens. The diagnosis was discussed with {IfMale him}{IfFemale her} and all "
+    "instructions were understood.\n"
+    "\n"
+    "Varnhold, M.D.\n"
+    "\n");
 
-const QString ChildEnding =
-    QStringLiteral(
-        "The Parent is instructed to call the office for reevaluation if {FirstNameProper} is not ") +
-    QStringLiteral("improved in {interval} or if the condition worsens.{enter}") +
-    QStringLiteral("The diagnosis was discussed with the {list parent,patient and parent}, all of {list "
-                   "her,his,their}") +
-    QStringLiteral("questions were answered and all instructions were understood.{enter}{enter}{UserName}");
+const QString ChildEnding = QStringLiteral(
+    "The Parent is instructed to call the office for reevaluation if {FirstNameProper} is not "
+    "improved in {interval} or if the condition worsens.{enter}"
+    "The diagnosis was discussed with the {list parent,patient and parent}, all of {list her,his,their}"
+    "questions were answered and all instructions were understood.{enter}{enter}{UserName}");
 
 MacroInsertion plain(const QString& submenu, const char* caption)
 {
