@@ -3,11 +3,12 @@
 #include "app/help_topics.h"
 #include "app/help_window.h"
 #include "library/library_search.h"
-#include "library/library_spelling.h"
 #include "platform/errors.h"
 #include "platform/prompter.h"
+#include "platform/spelling.h"
 #include "store/data_module.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,7 +30,7 @@ TFindDlg::TFindDlg(TDataModule1& dm, QWidget* parent)
     m_find = new QLineEdit(this);
     m_find->setObjectName(QStringLiteral("FindText"));
     m_find->setToolTip(QStringLiteral("Enter the text to be found."));
-    LibrarySpelling::attach(*m_find);
+    Spelling::attach(m_find);
     m_findButton = new QPushButton(QStringLiteral("&Find"), this);
     m_findButton->setObjectName(QStringLiteral("BtnFind"));
     m_findButton->setDefault(true);

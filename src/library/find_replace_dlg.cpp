@@ -3,9 +3,9 @@
 #include "app/help_topics.h"
 #include "app/help_window.h"
 #include "library/library_search.h"
-#include "library/library_spelling.h"
 #include "platform/errors.h"
 #include "platform/prompter.h"
+#include "platform/spelling.h"
 #include "store/data_module.h"
 
 #include <QCheckBox>
@@ -33,7 +33,7 @@ TFindReplaceDlg::TFindReplaceDlg(TDataModule1& dm, QWidget* parent)
     m_replacement->setObjectName(QStringLiteral("ReplacementText"));
     for (QLineEdit* e : {m_find, m_replacement}) {
         e->setToolTip(QStringLiteral("Enter the text to be found."));
-        LibrarySpelling::attach(*e);
+        Spelling::attach(e);
     }
     m_prompt = new QCheckBox(QStringLiteral("Prompt before replacing"), this);
     m_prompt->setObjectName(QStringLiteral("PromptBox"));

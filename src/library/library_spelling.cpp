@@ -1,74 +1,96 @@
 #include "library/library_spelling.h"
 
+#include "library/macro_highlighter.h"
 #include "library/macro_text_edit.h"
 #include "platform/prompter.h"
-
-#include <QLineEdit>
-#include <QPointer>
+#include "platform/spell_checker.h"
+#include "platform/spell_dialog.h"
+#include "platform/spell_session.h"
+#include "platform/spelling.h"
 
 namespace
 {
-SpellingChecker& current()
+SpellChecker* usableChecker()
 {
-    static SpellingChecker checker;
-    return checker;
-}
-QList<QPointer<MacroTextEdit>>& editors()
-{
-    static QList<QPointer<MacroTextEdit>> list;
-    return list;
-}
-QList<QPointer<QLineEdit>>& boxes()
-{
-    static QList<QPointer<QLineEdit>> list;
-    return list;
+    SpellChecker* c = SpellChecker::current();
+    return c && c->isValid() ? c : nullptr;
 }
 
-void mark(MacroTextEdit& editor)
+// Runs one stretch of the check; false when the user cancelled it.
+bool runSession(MacroTextEdit& editor, SpellChecker& checker, int from, int to)
 {
-    editor.highlighter()->setSpellingMarker(current().marker);
+    SpellSession session(checker, *editor.document(), from, to);
+    // Command names and braces are not prose; the text of a list item is.
+    session.setSkip([&editor](int start, int length) {
+        for (const MacroSpan& s : editor.highlighter()->analysis().spans)
+            if (s.kind != MacroSpan::Argument && s.offset < start + length && start < s.offset + s.length)
+                return true;
+        return false;
+    });
+    if (!session.next())
+        return true;
+    TSpellDialog dialog(
+        session,
+        [&editor](int start, int length) {
+            QTextCursor c(editor.document());
+            c.setPosition(start);
+            c.setPosition(start + length, QTextCursor::KeepAnchor);
+            editor.setTextCursor(c);
+            editor.ensureCursorVisible();
+        },
+        editor.window());
+    dialog.showWord();
+    return dialog.exec() == QDialog::Accepted;
 }
 } // namespace
 
 namespace LibrarySpelling
 {
-void install(SpellingChecker checker)
+QString continueQuestion()
 {
-    current() = std::move(checker);
-    editors().removeAll(nullptr);
-    boxes().removeAll(nullptr);
-    for (const QPointer<MacroTextEdit>& e : editors())
-        mark(*e);
-    if (current().attachLine)
-        for (const QPointer<QLineEdit>& b : boxes())
-            current().attachLine(*b);
+    return QStringLiteral("Do you want to continue checking the remainder of the macro?");
 }
 
 void attach(MacroTextEdit& editor)
 {
-    editors() << &editor;
-    if (current().marker)
-        mark(editor);
+    SpellChecker* checker = usableChecker();
+    if (!checker)
+        return;
+    MacroHighlighter* h = editor.highlighter();
+    h->setSpellingMarker([](const QString& line) {
+        QList<std::pair<int, int>> marks;
+        if (SpellChecker* c = usableChecker())
+            for (const SpellChecker::Range& r : c->misspelt(line))
+                marks.append({int(r.start), int(r.length)});
+        return marks;
+    });
+    QObject::connect(checker, &SpellChecker::wordsChanged, h, &QSyntaxHighlighter::rehighlight);
 }
 
-void attach(QLineEdit& box)
+void check(MacroTextEdit& editor)
 {
-    boxes() << &box;
-    if (current().attachLine)
-        current().attachLine(box);
-}
-
-QString unavailableMessage()
-{
-    return QStringLiteral("No spelling checker is installed.");
-}
-
-void check(QPlainTextEdit& editor)
-{
-    if (!current().check) {
-        Prompter::current().information(unavailableMessage());
+    SpellChecker* checker = usableChecker();
+    if (!checker) {
+        Prompter::current().information(Spelling::unavailableMessage());
         return;
     }
-    current().check(editor);
+    // Cursors follow the changes the check makes, so the stretches stay right.
+    const QTextCursor at = editor.textCursor();
+    QTextCursor start(editor.document()), end(editor.document());
+    start.setPosition(at.selectionStart());
+    end.setPosition(at.selectionEnd());
+    bool done = true;
+    if (at.hasSelection()) {
+        done = runSession(editor, *checker, start.position(), end.position());
+        if (done && Prompter::current().message(MessageType::Confirmation, Buttons::YesNo,
+                                                continueQuestion()) == Answer::Yes)
+            done = runSession(editor, *checker, end.position(), -1) &&
+                   runSession(editor, *checker, 0, start.position());
+    } else {
+        done = runSession(editor, *checker, start.position(), -1) &&
+               (start.position() == 0 || runSession(editor, *checker, 0, start.position()));
+    }
+    if (done)
+        Prompter::current().information(Spelling::completeMessage());
 }
 } // namespace LibrarySpelling

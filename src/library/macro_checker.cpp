@@ -356,6 +356,7 @@ void Checker::dispatchTop(qsizetype closing)
     const QString key = text.toUpper();
     const Keyword* k = topKeyword(key);
     if (!k) {
+        markCommand(1, m_cmd.size(), MacroSpan::Keyword); // still a command, not note text
         QString message = QStringLiteral("Unrecognized macro command: ") + m_cmd.left(8) + QLatin1Char('.');
         const QString tip = advice(text, false);
         if (!tip.isEmpty())
@@ -419,9 +420,13 @@ void Checker::dispatchNested(qsizetype closing)
                 QStringLiteral("A Nested function may only be used inside a 'List' function."));
         runs = false;
     }
+    // A nested command's text is a command, not note text, unless it is the text of an IfMale
+    // and the like that will run.
+    mark(m_nestedStart + 1, length - 2, MacroSpan::Keyword);
     if (runs) {
         if (const Keyword* k = nestedKeyword(key)) {
-            mark(m_nestedStart + 1, QString::fromLatin1(k->key).trimmed().size(), MacroSpan::Keyword);
+            const qsizetype name = QString::fromLatin1(k->key).trimmed().size();
+            mark(m_nestedStart + 1 + name, length - 2 - name, MacroSpan::Argument);
         } else {
             QString message =
                 QStringLiteral("Unrecognized macro command: ") + m_nested.left(8) + QLatin1Char('.');

@@ -16,9 +16,13 @@
 #include "macro/pick_list_dialog.h"
 #include "notes/note_tabs.h"
 #include "platform/note_editor.h"
+#include "platform/spell_checker.h"
+#include "platform/spell_dialog.h"
+#include "platform/spelling.h"
 #include "support/macro_files.h"
 #include "support/main_window_fixture.h"
 #include "support/modal_steps.h"
+#include "support/spell_marks.h"
 #include "support/test_case.h"
 
 #include <QCheckBox>
@@ -28,6 +32,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -302,6 +307,41 @@ private Q_SLOTS:
         QCOMPARE(savedMacro(f.macroFile(), "Otitis"), QString("Ear discomfort, {List left,right}."));
         QCOMPARE(savedMacro(f.macroFile(), "Zoster"), QString("Rash with discomfort and more discomfort."));
         QCOMPARE(savedMacro(f.macroFile(), "Cough"), QString("Dry cough."));
+    }
+
+    // The spell checker marks and checks the note text and list items of a macro, never the
+    // names of its commands.
+    void spellingLeavesCommandsAlone()
+    {
+        Program f;
+        SpellChecker speller(SpellChecker::findDictionaries(), f.dir.file(SpellChecker::customFileName()));
+        QVERIFY(speller.isValid());
+        SpellChecker::install(&speller);
+        const auto uninstall = qScopeGuard([] { SpellChecker::install(nullptr); });
+        TEditMacroForm editor(f.dm, f.form->workspace());
+        const QString macro = "Teh {Alergies} pateint {IfFemale {FrstName}} has {List sevre,mild} pain.";
+        whenModal<TEditMacroForm>([&] { editor.exec(); },
+                                  [&](TEditMacroForm* ed) {
+                                      typeInto(ed->editor(), macro);
+                                      QCOMPARE(spellMarkedWords(*ed->editor()->document()),
+                                               QStringList({"Teh", "pateint", "sevre"}));
+                                      QTextCursor c = ed->editor()->textCursor();
+                                      c.setPosition(macro.indexOf("pain"));
+                                      ed->editor()->setTextCursor(c);
+                                      QStringList offered;
+                                      onModal<TSpellDialog>([&](TSpellDialog* d) {
+                                          while (d->isVisible()) {
+                                              offered << ed->editor()->textCursor().selectedText();
+                                              d->button("IgnoreButton")->click();
+                                          }
+                                      });
+                                      ed->spellButton()->click();
+                                      // From the insertion point on, then round from the start.
+                                      QCOMPARE(offered.join('|'), QString("Teh|pateint|sevre"));
+                                      QCOMPARE(f.prompter.texts().last(), Spelling::completeMessage());
+                                      f.prompter.queueAnswer(Answer::No);
+                                      ed->exitButton()->click();
+                                  });
     }
 
     void searchMacros()
