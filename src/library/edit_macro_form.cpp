@@ -4,10 +4,10 @@
 #include "app/help_window.h"
 #include "app/workspace.h"
 #include "library/library_spelling.h"
-#include "library/macro_find_dialog.h"
 #include "library/macro_highlighter.h"
 #include "library/macro_insertions.h"
 #include "library/macro_text_edit.h"
+#include "notes/find_replace_dialog.h"
 #include "platform/errors.h"
 #include "platform/prompter.h"
 
@@ -85,14 +85,15 @@ TEditMacroForm::TEditMacroForm(TDataModule1& dm, Workspace& workspace, QWidget* 
     m_buttonPanel->installEventFilter(this);
     layout->addWidget(m_buttonPanel);
 
-    m_find = new TMacroFindDialog(this);
+    m_find = new TFindReplaceDialog(this); // the same dialog as over a note
     buildMenus();
 
     connect(m_save, &QPushButton::clicked, this, &TEditMacroForm::BtnSaveClick);
     connect(m_spell, &QPushButton::clicked, this, &TEditMacroForm::BtnSpellClick);
     connect(m_exit, &QPushButton::clicked, this, &TEditMacroForm::BtnExitClick);
-    connect(m_find, &TMacroFindDialog::findNextRequested, this, &TEditMacroForm::FindNext);
-    connect(m_find, &TMacroFindDialog::replaceRequested, this, &TEditMacroForm::Replace);
+    connect(m_find, &TFindReplaceDialog::ReplaceDialog1Find, this, &TEditMacroForm::FindNext);
+    connect(m_find, &TFindReplaceDialog::ReplaceDialog1Replace, this, [this] { Replace(false); });
+    connect(m_find, &TFindReplaceDialog::ReplaceDialog1ReplaceAll, this, [this] { Replace(true); });
     connect(m_edit, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         QMenu menu(this);
         connect(menu.addAction(QStringLiteral("Cu&t")), &QAction::triggered, m_edit, &QPlainTextEdit::cut);
@@ -237,6 +238,12 @@ void TEditMacroForm::FindOrReplaceClick()
     m_find->findBox()->setFocus();
 }
 
+TextSearchOptions TEditMacroForm::searchOptions() const
+{
+    const NoteFindReplace::Options o = m_find->options();
+    return {m_find->findText(), m_find->replaceText(), o.wholeWord, o.matchCase};
+}
+
 void TEditMacroForm::FindNext()
 {
     MacroTextSearch search(*m_edit->document(), {[this] { return m_edit->textCursor(); },
@@ -244,7 +251,7 @@ void TEditMacroForm::FindNext()
                                                      m_edit->setFocus();
                                                      m_edit->setTextCursor(c);
                                                  }});
-    if (search.findNext(m_find->options()) == MacroTextSearch::Outcome::CloseDialog)
+    if (search.findNext(searchOptions()) == MacroTextSearch::Outcome::CloseDialog)
         m_find->hide();
 }
 
@@ -252,7 +259,7 @@ void TEditMacroForm::Replace(bool all)
 {
     MacroTextSearch search(*m_edit->document(), {[this] { return m_edit->textCursor(); },
                                                  [this](const QTextCursor& c) { m_edit->setTextCursor(c); }});
-    search.replace(m_find->options(), all);
+    search.replace(searchOptions(), all);
 }
 
 void TEditMacroForm::insertClick(const MacroInsertion& insertion)

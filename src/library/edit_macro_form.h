@@ -4,6 +4,7 @@
 // Insert and Help menus, find and replace, and Save, which writes the macro file.
 
 #include "library/diagnosis_logic.h"
+#include "library/macro_text_search.h"
 
 #include <QDialog>
 
@@ -11,7 +12,7 @@ class MacroTextEdit;
 class QMenu;
 class QMenuBar;
 class QPushButton;
-class TMacroFindDialog;
+class TFindReplaceDialog;
 class Workspace;
 struct MacroInsertion;
 
@@ -26,7 +27,7 @@ public:
     QPushButton* spellButton() const { return m_spell; }
     QPushButton* exitButton() const { return m_exit; }
     QMenuBar* menus() const { return m_menuBar; }
-    TMacroFindDialog* findDialog() const { return m_find; }
+    TFindReplaceDialog* findDialog() const { return m_find; }
     // The Insert menu's command with this caption (submenus included), or none.
     QAction* insertAction(const QString& caption) const;
 
@@ -51,6 +52,7 @@ private:
     void layOutButtons();
     // Writes the text when it changed; false when the save failed (the text stays modified).
     bool save();
+    TextSearchOptions searchOptions() const;
 
     Workspace& m_ws;
     MacroTextLogic m_logic;
@@ -61,6 +63,6 @@ private:
     QPushButton* m_save = nullptr;
     QPushButton* m_spell = nullptr;
     QPushButton* m_exit = nullptr;
-    TMacroFindDialog* m_find = nullptr;
+    TFindReplaceDialog* m_find = nullptr;
     bool m_closing = false;
 };

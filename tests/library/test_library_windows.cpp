@@ -8,12 +8,12 @@
 #include "library/find_replace_dlg.h"
 #include "library/import_macro_form.h"
 #include "library/insert_menu_snippets.h"
-#include "library/macro_find_dialog.h"
 #include "library/macro_highlighter.h"
 #include "library/macro_import.h"
 #include "library/macro_text_edit.h"
 #include "macro/macro_commands.h"
 #include "macro/pick_list_dialog.h"
+#include "notes/find_replace_dialog.h"
 #include "notes/note_tabs.h"
 #include "platform/note_editor.h"
 #include "platform/spell_checker.h"
@@ -155,7 +155,7 @@ private Q_SLOTS:
             [&] { f.form->diagnosisPane()->macroButton()->click(); },
             [&](TEditMacroForm* ed) {
                 ed->FindOrReplaceClick();
-                TMacroFindDialog* find = ed->findDialog();
+                TFindReplaceDialog* find = ed->findDialog();
                 QVERIFY(find->isVisible());
                 find->findBox()->setText("LEFT");
                 find->replaceBox()->setText("both,left");
