@@ -6,6 +6,12 @@
 #include "app/help_window.h"
 #include "app/single_instance.h"
 #include "library/diagnosis_pane.h"
+#include "library/edit_insert_menu_form.h"
+#include "library/edit_macro_form.h"
+#include "library/find_dlg.h"
+#include "library/find_replace_dlg.h"
+#include "library/import_macro_form.h"
+#include "library/insert_menu_snippets.h"
 #include "macro/insert_entries.h"
 #include "macro/macro_commands.h"
 #include "macro/paste_macro_form.h"
@@ -568,10 +574,13 @@ void TMainForm::createLongLivedWindows()
 {
     // In the order of start-up; each is created once and hidden when closed.
     m_pasteForm = new TPasteMacroForm(this); // "Run Selected Macro Part"
-    // "Edit Macro" comes here, with the macro editor.
+    m_editMacro = new TEditMacroForm(*m_dm, m_ws, this);
+    m_dxPane->setMacroEditor(m_editMacro);
     m_pickList = new TDlgMenu(this);
-    // Then the patient data form, "Search Macros", "Replace in Macros" and "Edit Insert Menu",
-    // each with the part of the program that brings it.
+    // The patient data form comes here, with the patient record.
+    m_findDlg = new TFindDlg(*m_dm, this);
+    m_replaceDlg = new TFindReplaceDlg(*m_dm, this);
+    m_insertForm = new TFormEditInsertMenu(*m_dm, m_ws, this);
     m_macros = new MacroCommands(m_ws, *m_dm, *m_tabs, m_commands,
                                  {m_pickList, m_pasteForm, m_runMacro, m_runMacroPart}, this);
     m_editing =
@@ -579,6 +588,47 @@ void TMainForm::createLongLivedWindows()
                             {m_fontSize, m_patientPane ? m_patientPane->grid() : nullptr, this}, this);
     connect(m_tabs, &NoteTabs::fontSizeShown, m_editing, &EditingCommands::showFontSize);
     connect(m_editing, &EditingCommands::fontNameShown, m_panels[0], &QLabel::setText);
+
+    // The Insert menu's user commands exist from the start.
+    m_snippets = new InsertMenuSnippets(
+        *menu(Menu::Insert), m_ws, m_insertForm->logic(),
+        [this](int record) { m_macros->InsertMenuItemClick(record); }, this);
+    m_snippets->UpdateMenu();
+    connect(m_insertForm, &TFormEditInsertMenu::menuUpdateRequested, m_snippets,
+            &InsertMenuSnippets::UpdateMenu);
+    m_commands.bind(Command::EditInsertMenu, this, &TMainForm::EditInsertMenu1Click);
+    m_commands.bind(Command::ImportMacros, this, &TMainForm::ImportMacros1Click);
+    m_commands.bind(Command::SearchMacros, this, &TMainForm::SearchMacros1Click);
+    m_commands.bind(Command::ReplaceInMacros, this, &TMainForm::ReplaceinMacros1Click);
+}
+
+void TMainForm::EditInsertMenu1Click()
+{
+    m_insertForm->exec();
+}
+
+void TMainForm::ImportMacros1Click()
+{
+    // The diagnosis pane lets go of the presentation list while the import window shows it.
+    m_dxPane->setDetached(true);
+    {
+        TFormImportMacro window(*m_dm, m_ws, this);
+        connect(&window, &TFormImportMacro::categoriesAdded, m_dxPane, &DiagnosisPane::addCategories);
+        window.exec();
+    }
+    m_dxPane->setDetached(false);
+}
+
+void TMainForm::SearchMacros1Click()
+{
+    m_findDlg->show();
+    m_findDlg->raise();
+    m_findDlg->activateWindow();
+}
+
+void TMainForm::ReplaceinMacros1Click()
+{
+    m_replaceDlg->exec();
 }
 
 bool TMainForm::pickPanelShown() const

@@ -19,6 +19,7 @@
 class DiagnosisPane;
 class EditingCommands;
 class FontSizeBox;
+class InsertMenuSnippets;
 class MacroCommands;
 class NoteTabs;
 class PatientPane;
@@ -33,6 +34,10 @@ class QVBoxLayout;
 class SingleInstance;
 class TDataModule1;
 class TDlgMenu;
+class TEditMacroForm;
+class TFindDlg;
+class TFindReplaceDlg;
+class TFormEditInsertMenu;
 class TPasteMacroForm;
 class UsersMenu;
 
@@ -96,6 +101,11 @@ public:
     DiagnosisPane* diagnosisPane() const { return m_dxPane; }
     TDlgMenu* pickList() const { return m_pickList; }
     TPasteMacroForm* pasteMacroForm() const { return m_pasteForm; }
+    TEditMacroForm* editMacroForm() const { return m_editMacro; }
+    TFindDlg* findDlg() const { return m_findDlg; }
+    TFindReplaceDlg* findReplaceDlg() const { return m_replaceDlg; }
+    TFormEditInsertMenu* editInsertMenuForm() const { return m_insertForm; }
+    InsertMenuSnippets* insertMenuSnippets() const { return m_snippets; }
     QTabWidget* noteTabWidget() const { return m_noteTabs; }
     QPushButton* runMacroButton() const { return m_runMacro; }
     QPushButton* runMacroPartButton() const { return m_runMacroPart; }
@@ -167,6 +177,10 @@ private:
     void rebuildReopenMenu();
     void ShowHelpClick();
     void AboutClick();
+    void EditInsertMenu1Click();
+    void ImportMacros1Click();
+    void SearchMacros1Click();
+    void ReplaceinMacros1Click();
     void TimerUpdateStatusBar();
     void writeOption(const std::function<void()>& write);
 
@@ -181,6 +195,11 @@ private:
     DiagnosisPane* m_dxPane = nullptr;
     TDlgMenu* m_pickList = nullptr;
     TPasteMacroForm* m_pasteForm = nullptr;
+    TEditMacroForm* m_editMacro = nullptr;
+    TFindDlg* m_findDlg = nullptr;
+    TFindReplaceDlg* m_replaceDlg = nullptr;
+    TFormEditInsertMenu* m_insertForm = nullptr;
+    InsertMenuSnippets* m_snippets = nullptr;
     QPushButton* m_runMacro = nullptr;
     QPushButton* m_runMacroPart = nullptr;
 

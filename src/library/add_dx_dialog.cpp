@@ -76,7 +76,8 @@ void TFormAddDlg::showEvent(QShowEvent* event)
     }
     m_createMacro->setText(m_logic.dialogMacroButtonCaption());
     // The drop-down shows the row's category when it is one of the list, nothing otherwise.
-    m_category->setCurrentIndex(m_category->findText(m_logic.editedCategory(), Qt::MatchExactly | Qt::MatchCaseSensitive));
+    m_category->setCurrentIndex(
+        m_category->findText(m_logic.editedCategory(), Qt::MatchExactly | Qt::MatchCaseSensitive));
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect frame = frameGeometry();
         frame.moveCenter(screen->availableGeometry().center());
@@ -122,7 +123,10 @@ void TFormAddDlg::BtnCancelClick()
     QDialog::reject();
 }
 
-void TFormAddDlg::reject() { BtnCancelClick(); }
+void TFormAddDlg::reject()
+{
+    BtnCancelClick();
+}
 
 void TFormAddDlg::report(const std::exception& e)
 {

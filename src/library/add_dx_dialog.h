@@ -10,7 +10,8 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-class TFormAddDlg : public QDialog {
+class TFormAddDlg : public QDialog
+{
     Q_OBJECT
 public:
     TFormAddDlg(DiagnosisPaneLogic& logic, QWidget* parent = nullptr);

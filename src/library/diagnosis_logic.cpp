@@ -3,13 +3,17 @@
 #include "platform/prompter.h"
 #include "store/data_module.h"
 
-namespace {
+namespace
+{
 const QString kDx = QStringLiteral("Dx");
 const QString kMacro = QStringLiteral("Macro");
 const QString kCategory = QStringLiteral("Category");
 const QString kCategoryField = QStringLiteral("CATEGORY");
 
-bool editing(const Table& t) { return t.state() == TableState::Edit || t.state() == TableState::Insert; }
+bool editing(const Table& t)
+{
+    return t.state() == TableState::Edit || t.state() == TableState::Insert;
+}
 
 // Puts the current row into editing, or starts a new one on an empty list.
 void editOrInsert(Table& t)
@@ -22,10 +26,9 @@ void editOrInsert(Table& t)
         t.edit();
 }
 
-// Posts the row being edited and makes it current again. After a post the record rules move to
-// the first name that begins with the posted one, which with two presentations of one name may
-// be the other: a macro written next would then land on the wrong presentation.
-bool postAndKeep(Table& t)
+} // namespace
+
+bool postAndKeepPresentation(Table& t)
 {
     const QVariantList values = {t.value(kDx), t.value(kCategory), t.value(kMacro)};
     if (!t.post())
@@ -33,12 +36,17 @@ bool postAndKeep(Table& t)
     t.locate({kDx, kCategory, kMacro}, values);
     return true;
 }
-} // namespace
 
 DiagnosisPaneLogic::DiagnosisPaneLogic(TDataModule1& dm) : m_dm(dm) {}
 
-Table& DiagnosisPaneLogic::dx() const { return m_dm.kbmTableDx(); }
-Table& DiagnosisPaneLogic::categories() const { return m_dm.kbmTableCategory(); }
+Table& DiagnosisPaneLogic::dx() const
+{
+    return m_dm.kbmTableDx();
+}
+Table& DiagnosisPaneLogic::categories() const
+{
+    return m_dm.kbmTableCategory();
+}
 
 QString DiagnosisPaneLogic::deleteQuestion(const QString& finderText)
 {
@@ -69,6 +77,18 @@ QStringList DiagnosisPaneLogic::categoryNames() const
         cat.moveTo(i);
         names << cat.text(kCategoryField);
     }
+    return names;
+}
+
+QStringList DiagnosisPaneLogic::categoryList() const
+{
+    QStringList names;
+    const Table& cat = categories();
+    const int field = cat.isActive() ? cat.fieldIndex(kCategoryField) : -1;
+    if (field < 0)
+        return names;
+    for (int i = 0; i < cat.rowCount(); ++i)
+        names << cat.valueAt(i, field).toString();
     return names;
 }
 
@@ -125,15 +145,21 @@ QString DiagnosisPaneLogic::findPrefix(const QString& text)
     return t.text(kDx);
 }
 
-DiagnosisPaneLogic::FinderAction DiagnosisPaneLogic::finderAction(int key, const QString& typed, bool patientFilterOn)
+DiagnosisPaneLogic::FinderAction DiagnosisPaneLogic::finderAction(int key, const QString& typed,
+                                                                  bool patientFilterOn)
 {
     switch (key) {
-    case Qt::Key_Up: return FinderAction::Prior;
-    case Qt::Key_Down: return FinderAction::Next;
+    case Qt::Key_Up:
+        return FinderAction::Prior;
+    case Qt::Key_Down:
+        return FinderAction::Next;
     case Qt::Key_Return:
-    case Qt::Key_Enter: return patientFilterOn ? FinderAction::None : FinderAction::ToPatientFinder;
-    case Qt::Key_Period: return FinderAction::Clear;
-    default: break;
+    case Qt::Key_Enter:
+        return patientFilterOn ? FinderAction::None : FinderAction::ToPatientFinder;
+    case Qt::Key_Period:
+        return FinderAction::Clear;
+    default:
+        break;
     }
     return typed == QLatin1String(".") ? FinderAction::Clear : FinderAction::None;
 }
@@ -186,7 +212,7 @@ bool DiagnosisPaneLogic::saveDialog(const QString& name, const QString& category
     editOrInsert(t);
     t.setValue(kCategory, category);
     t.setValue(kDx, name);
-    return postAndKeep(t);
+    return postAndKeepPresentation(t);
 }
 
 void DiagnosisPaneLogic::cancelDialog()
@@ -198,8 +224,8 @@ void DiagnosisPaneLogic::cancelDialog()
 
 bool DiagnosisPaneLogic::deleteCurrent(const QString& finderText)
 {
-    if (Prompter::current().message(MessageType::Confirmation, Buttons::YesCancel, deleteQuestion(finderText)) !=
-        Answer::Yes)
+    if (Prompter::current().message(MessageType::Confirmation, Buttons::YesCancel,
+                                    deleteQuestion(finderText)) != Answer::Yes)
         return false;
     Table& t = dx();
     if (editing(t))
@@ -226,22 +252,12 @@ bool MacroTextLogic::save(const QString& text)
     Table& t = m_dm.kbmTableDx();
     editOrInsert(t);
     t.setValue(kMacro, text);
-    return postAndKeep(t);
+    return postAndKeepPresentation(t);
 }
 
-bool MacroTextLogic::mayClose(bool modified, const QString& text)
+void MacroTextLogic::release()
 {
     Table& t = m_dm.kbmTableDx();
-    if (modified) {
-        switch (Prompter::current().message(MessageType::Confirmation, Buttons::YesNoCancel, closeQuestion())) {
-        case Answer::Yes:
-            save(text); // a blank new row is discarded by the record rules: nothing to keep
-            return true;
-        case Answer::Cancel: return false;
-        default: break;
-        }
-    }
     if (editing(t))
         t.cancel();
-    return true;
 }

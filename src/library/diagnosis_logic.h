@@ -8,7 +8,13 @@
 class TDataModule1;
 class Table;
 
-class DiagnosisPaneLogic {
+// Posts the presentation being edited and makes that very row current again. After a post the
+// record rules move to the first name that begins with the posted one, which with two
+// presentations of one name may be the other. False when the post was refused.
+bool postAndKeepPresentation(Table& dx);
+
+class DiagnosisPaneLogic
+{
 public:
     explicit DiagnosisPaneLogic(TDataModule1& dm);
 
@@ -18,7 +24,10 @@ public:
     // Texts the pane and the dialog show.
     static QString addTitle() { return QStringLiteral("Add Diagnosis and Category"); }
     static QString editTitle() { return QStringLiteral("Edit Diagnosis"); }
-    static QString missingNameMessage() { return QStringLiteral("You must first enter a name and category."); }
+    static QString missingNameMessage()
+    {
+        return QStringLiteral("You must first enter a name and category.");
+    }
     static QString deleteQuestion(const QString& finderText);
     static QString finderHint() { return QStringLiteral("Type the presentation or use up/down arrows."); }
 
@@ -30,6 +39,8 @@ public:
     // The categories in table order, for the category boxes. Walking them leaves the category
     // table on its last row, which is the current category until the user chooses one.
     QStringList categoryNames() const;
+    // The same, leaving the current category where it is.
+    QStringList categoryList() const;
     QString currentCategory() const;
 
     // The category box's text changed: an exact (case-sensitive) match becomes the current
@@ -70,20 +81,23 @@ private:
     TDataModule1& m_dm;
 };
 
-// The simple macro text editor: opens the current presentation's macro for editing and writes
-// it back; closing with unsaved changes asks whether to save them.
-class MacroTextLogic {
+// The macro editor's side of the presentation table: the current presentation's macro put into
+// editing, written back, or released.
+class MacroTextLogic
+{
 public:
     explicit MacroTextLogic(TDataModule1& dm);
-    static QString closeQuestion() { return QStringLiteral("Do you want to save your changes before exiting?"); }
+    static QString closeQuestion()
+    {
+        return QStringLiteral("Do you want to save your changes before exiting?");
+    }
 
     // Puts the current presentation into editing (a new row on an empty list); returns its text.
     QString begin();
     // Writes the text into `Macro` and posts the row. False when the post was refused.
     bool save(const QString& text);
-    // Asks about unsaved changes; true when the window may close. Without changes, or on No,
-    // the row's pending edit is dropped.
-    bool mayClose(bool modified, const QString& text);
+    // Drops the row's pending edit (the editor closes without saving what was typed).
+    void release();
 
 private:
     TDataModule1& m_dm;

@@ -2,7 +2,7 @@
 
 #include "app/help_topics.h"
 #include "library/add_dx_dialog.h"
-#include "library/macro_text_dialog.h"
+#include "library/edit_macro_form.h"
 #include "platform/errors.h"
 #include "platform/prompter.h"
 #include "store/data_module.h"
@@ -155,26 +155,29 @@ DiagnosisPane::DiagnosisPane(TDataModule1& dm, QWidget* parent)
     connect(&m_dm, &TDataModule1::diagnosisGridRepaint, m_grid->viewport(), qOverload<>(&QWidget::update));
     connect(m_model, &TableModel::currentRowChanged, this, &DiagnosisPane::followCursor);
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current, const QModelIndex&) {
-                if (m_syncing || !current.isValid())
-                    return;
-                Table& t = m_dm.kbmTableDx();
-                if (t.state() != TableState::Browse || current.row() == t.recNo())
-                    return;
-                // A row picked in the list is no longer what the finder's text names.
-                m_finder->clear();
-                m_matched.clear();
-                try {
-                    t.moveTo(current.row());
-                } catch (const MedrovaError& e) {
-                    report(e);
-                }
-            });
+            &DiagnosisPane::gridRowChosen);
     followCursor();
     m_createMacro->setText(m_logic.macroButtonCaption());
 }
 
 DiagnosisPane::~DiagnosisPane() = default;
+
+void DiagnosisPane::gridRowChosen(const QModelIndex& current)
+{
+    if (m_syncing || m_detached || !current.isValid())
+        return;
+    Table& t = m_dm.kbmTableDx();
+    if (t.state() != TableState::Browse || current.row() == t.recNo())
+        return;
+    // A row picked in the list is no longer what the finder's text names.
+    m_finder->clear();
+    m_matched.clear();
+    try {
+        t.moveTo(current.row());
+    } catch (const MedrovaError& e) {
+        report(e);
+    }
+}
 
 void DiagnosisPane::ComboBoxCatAddStrings()
 {
@@ -300,6 +303,8 @@ bool DiagnosisPane::finderKey(QKeyEvent* event)
 
 void DiagnosisPane::showDiagnosis(const QString& caption, const QString& category)
 {
+    if (m_detached)
+        return;
     m_createMacro->setText(caption);
     if (!m_filter->isChecked()) {
         // Showing a presentation's category is not a choice of category.
@@ -310,6 +315,8 @@ void DiagnosisPane::showDiagnosis(const QString& caption, const QString& categor
 
 void DiagnosisPane::followCursor()
 {
+    if (m_detached)
+        return;
     const int row = m_model->currentRow();
     m_syncing = true;
     if (row >= 0 && row < m_model->rowCount()) {
@@ -373,10 +380,53 @@ void DiagnosisPane::BtnCreateMacroClick()
 
 void DiagnosisPane::openMacroEditor()
 {
-    TMacroTextDialog editor(m_dm, window());
-    editor.exec();
+    if (!m_editor || m_detached)
+        return;
+    // The finder waits while the macro is written: it would move the list under the editor.
+    m_finder->setEnabled(false);
+    m_editor->exec();
+    m_finder->setEnabled(true);
     m_grid->viewport()->update();
     m_createMacro->setText(m_logic.macroButtonCaption());
+}
+
+void DiagnosisPane::setDetached(bool detached)
+{
+    if (m_detached == detached)
+        return;
+    m_detached = detached;
+    // The view makes a selection model for each model it is given; the old one goes.
+    QItemSelectionModel* old = m_grid->selectionModel();
+    m_grid->setModel(detached ? nullptr : m_model);
+    delete old;
+    if (!detached) {
+        connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+                &DiagnosisPane::gridRowChosen);
+        followCursor();
+        m_createMacro->setText(m_logic.macroButtonCaption());
+        Table& t = m_dm.kbmTableDx();
+        if (t.isActive() && !t.isEmpty() && !m_filter->isChecked()) {
+            const QSignalBlocker block(m_category);
+            m_category->setEditText(t.text(QStringLiteral("Category")));
+        }
+    }
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{m_add, m_rename, m_delete, m_filter, m_finder, m_createMacro})
+        w->setEnabled(!detached);
+    m_category->setEnabled(!detached && m_filter->isChecked());
+}
+
+void DiagnosisPane::addCategories(const QStringList& names)
+{
+    for (const QString& name : names) {
+        if (m_category->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0) {
+            const QSignalBlocker block(m_category);
+            const QString shown = m_category->currentText();
+            m_category->addItem(name);
+            m_category->setEditText(shown);
+        }
+    }
+    m_dialog->setCategories(m_logic.categoryList());
 }
 
 void DiagnosisPane::report(const std::exception& e)

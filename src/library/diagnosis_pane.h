@@ -5,6 +5,7 @@
 #include "library/diagnosis_logic.h"
 
 #include <QGroupBox>
+#include <QModelIndex>
 #include <functional>
 
 class QCheckBox;
@@ -13,6 +14,7 @@ class QLineEdit;
 class QPushButton;
 class QTableView;
 class TDataModule1;
+class TEditMacroForm;
 class TFormAddDlg;
 class TableModel;
 
@@ -35,6 +37,16 @@ public:
     {
         m_patientFilterOn = std::move(patientFilterOn);
     }
+
+    // The macro editor that "Create Macro" / "Edit Macro" and "Save and Create Macro" open; until
+    // one is set, they do nothing.
+    void setMacroEditor(TEditMacroForm* editor) { m_editor = editor; }
+    // While detached (the import window is open) the pane shows no presentations and does not
+    // follow the presentation table.
+    void setDetached(bool detached);
+    bool detached() const { return m_detached; }
+    // Categories added to the category list while the program runs (by an import).
+    void addCategories(const QStringList& names);
 
     QLineEdit* finder() const { return m_finder; }
     QTableView* grid() const { return m_grid; }
@@ -60,6 +72,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void gridRowChosen(const QModelIndex& current);
     void ComboBoxCatChange(const QString& text);
     void FilterCheckBoxClick();
     void DbFinderDxChange(const QString& text);
@@ -82,6 +95,8 @@ private:
     TableModel* m_model = nullptr;
     QPushButton* m_createMacro = nullptr;
     TFormAddDlg* m_dialog = nullptr;
+    TEditMacroForm* m_editor = nullptr;
+    bool m_detached = false;
     QString m_matched; // the full name of the finder's last match
     std::function<bool()> m_patientFilterOn;
     bool m_syncing = false;

@@ -147,6 +147,19 @@ void MacroCommands::insertEntryClick(const InsertEntry& entry)
     start(entry.macroText);
 }
 
+void MacroCommands::InsertMenuItemClick(int recordNumber)
+{
+    if (m_tabs.count() == 0 || MacroRunning())
+        return;
+    Table& inserts = m_dm.kbmTableInserts();
+    // A menu left stale by deletions may name a record that is gone.
+    if (!inserts.isActive() || recordNumber < 1 || recordNumber > inserts.rowCount())
+        return;
+    m_tabs.SynchToActiveTab();
+    inserts.moveTo(recordNumber - 1);
+    start(inserts.text(QStringLiteral("AInsert")));
+}
+
 void MacroCommands::TodaysDate1Click()
 {
     // Refused during a run: the run owns the note and its bold switch.

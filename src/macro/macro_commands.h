@@ -45,6 +45,9 @@ public:
     void BtnTransferClick(const QString& macroText);
     void insertEntryClick(const InsertEntry& entry);
     void TodaysDate1Click();
+    // A user command of the Insert menu: runs the insert at `recordNumber` (from 1) of the
+    // inserts table into the active note.
+    void InsertMenuItemClick(int recordNumber);
     // Ends a run now (shutdown): nothing more is pasted, a waiting list is withdrawn.
     void stopRun();
 

@@ -2,13 +2,20 @@
 
 #include "app/settings_store.h"
 
-namespace MacroText {
+namespace MacroText
+{
 
 QStringList splitListItems(const QString& argument)
+{
+    return splitListItems(argument, nullptr, nullptr);
+}
+
+QStringList splitListItems(const QString& argument, QList<qsizetype>* starts, QList<qsizetype>* separators)
 {
     const QString a = argument + QLatin1Char(',');
     QStringList items;
     QString current;
+    qsizetype start = 0;
     const qsizetype last = a.size() - 1;
     for (qsizetype i = 0; i < a.size(); ++i) {
         const QChar c = a.at(i);
@@ -19,7 +26,12 @@ QStringList splitListItems(const QString& argument)
             ++i;
         } else {
             items << current;
+            if (starts)
+                *starts << start;
+            if (separators && i < last)
+                *separators << i;
             current.clear();
+            start = i + 1;
         }
     }
     return items;

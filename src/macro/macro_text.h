@@ -7,10 +7,14 @@
 #include <QStringList>
 #include <optional>
 
-namespace MacroText {
+namespace MacroText
+{
 // Items are separated by commas; two commas stand for one literal comma, except a doubled
 // comma at the very end. A trailing comma yields a last, empty item.
 QStringList splitListItems(const QString& argument);
+// The same, also telling where each item begins in the argument and where each comma that
+// separates two items stands.
+QStringList splitListItems(const QString& argument, QList<qsizetype>* starts, QList<qsizetype>* separators);
 // First character upper-cased, the rest lower-cased.
 QString properWord(const QString& word);
 // Word 1 of a first name in proper case; nullopt for texts too long to split.

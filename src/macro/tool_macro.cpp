@@ -11,8 +11,12 @@
 
 // The program directory's patient and history tables (tool_macro_rows.cpp).
 std::unique_ptr<MacroRowSource> openProgramDirRows();
+// The checker and the library search (library/tool_macro_library.cpp).
+int macroCheckCommand(const QStringList& args, QTextStream& out, QTextStream& err);
+int macroGrepCommand(const QStringList& args, QTextStream& out, QTextStream& err);
 
-namespace {
+namespace
+{
 
 const char* const kUsage =
     "Usage: medrova-tool [--dir DIR] macro run [--patient ID] [--date DATE] [--text-before TEXT]\n"
@@ -147,15 +151,19 @@ int runMacro(const QStringList& args, QTextStream& out, QTextStream& err)
 
 int macroCommand(const QStringList& args, QTextStream& out, QTextStream& err)
 {
-    if (args.isEmpty() || args.first() != QLatin1String("run")) {
-        err << kUsage;
-        return 2;
-    }
-    return runMacro(args.mid(1), out, err);
+    const QString sub = args.isEmpty() ? QString() : args.first();
+    if (sub == QLatin1String("run"))
+        return runMacro(args.mid(1), out, err);
+    if (sub == QLatin1String("check"))
+        return macroCheckCommand(args.mid(1), out, err);
+    if (sub == QLatin1String("grep"))
+        return macroGrepCommand(args.mid(1), out, err);
+    err << kUsage << "   or: medrova-tool macro check --help\n   or: medrova-tool macro grep --help\n";
+    return 2;
 }
 
-const ToolCommandRegistration registration({QStringLiteral("macro"),
-                                            QStringLiteral("dry-runs a macro for a patient (macro run --help)"),
-                                            macroCommand});
+const ToolCommandRegistration registration(
+    {QStringLiteral("macro"),
+     QStringLiteral("dry-runs, checks and searches macros (macro run|check|grep --help)"), macroCommand});
 
 } // namespace

@@ -34,7 +34,7 @@ bool SpellSession::next()
             const QString text = b.text();
             for (const SpellChecker::Range& r : m_checker.misspelt(text)) {
                 const int start = b.position() + int(r.start);
-                if (start < m_pos)
+                if (start < m_pos || (m_skip && m_skip(start, int(r.length))))
                     continue;
                 if (start + int(r.length) > end)
                     break;

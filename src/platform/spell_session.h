@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QString>
 #include <QTextCursor>
+#include <functional>
 
 class QTextDocument;
 class SpellChecker;
@@ -16,6 +17,8 @@ class SpellSession
 public:
     // Checks [from, to) of the document; to = -1 checks to the end.
     SpellSession(SpellChecker& checker, QTextDocument& document, int from = 0, int to = -1);
+    // Words for which `skip(start, length)` answers true are passed over (a macro's command names).
+    void setSkip(std::function<bool(int start, int length)> skip) { m_skip = std::move(skip); }
 
     // Moves to the next misspelt word; false when there is none left (the check is done).
     bool next();
@@ -50,5 +53,6 @@ private:
     int m_start = -1;
     int m_length = 0;
     QHash<QString, QString> m_changeAll;
+    std::function<bool(int, int)> m_skip;
     int m_changes = 0;
 };

@@ -1,7 +1,10 @@
+#include "app/workspace.h"
 #include "library/add_dx_dialog.h"
 #include "library/diagnosis_pane.h"
-#include "library/macro_text_dialog.h"
+#include "library/edit_macro_form.h"
+#include "library/macro_text_edit.h"
 #include "store/data_module.h"
+#include "support/modal_steps.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_program_dir.h"
 #include "support/test_case.h"
@@ -51,45 +54,6 @@ QStringList listed(const Table& t)
     return out;
 }
 
-// Runs `step` on the first visible modal window of type W (polled, so that it also finds a
-// window opened after another one has closed).
-template <class W> void onModal(std::function<void(W*)> step)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, step] {
-        auto* w = qobject_cast<W*>(QApplication::activeModalWidget());
-        if (!w || !w->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        step(w);
-    });
-    timer->start();
-}
-
-// Replaces the editor's text as the user would (a text set by the program is not a change).
-void typeInto(QPlainTextEdit* edit, const QString& text)
-{
-    edit->selectAll();
-    if (text.isEmpty())
-        edit->textCursor().removeSelectedText();
-    else
-        edit->insertPlainText(text);
-}
-
-// Runs `step` once the modal window opened by `open` is up.
-void whenModal(const std::function<void()>& open, const std::function<void(QWidget*)>& step)
-{
-    bool ran = false;
-    onModal<QDialog>([&](QDialog* w) {
-        ran = true;
-        step(w);
-    });
-    open();
-    QVERIFY(ran);
-}
-
 // A program directory with categories and presentations, a started data module and a shown pane.
 struct Fixture {
     explicit Fixture(const QList<Presentation>& rows = {})
@@ -107,6 +71,8 @@ struct Fixture {
         dm->kbmTableDx().first();
         pane = std::make_unique<DiagnosisPane>(*dm);
         pane->ComboBoxCatAddStrings();
+        editor = std::make_unique<TEditMacroForm>(*dm, ws);
+        pane->setMacroEditor(editor.get());
         pane->resize(260, 420);
         pane->show();
         pane->activateWindow();
@@ -144,7 +110,9 @@ struct Fixture {
     ScriptedPrompter prompter;
     TempProgramDir dir;
     std::unique_ptr<TDataModule1> dm;
+    Workspace ws;
     std::unique_ptr<DiagnosisPane> pane;
+    std::unique_ptr<TEditMacroForm> editor;
 };
 
 const QList<Presentation> kLibrary = {
@@ -414,7 +382,7 @@ private Q_SLOTS:
                       auto* dlg = static_cast<TFormAddDlg*>(w);
                       dlg->nameBox()->setText("URI");
                       dlg->categoryBox()->setCurrentIndex(dlg->categoryBox()->findText("Other"));
-                      onModal<TMacroTextDialog>([&](TMacroTextDialog* ed) {
+                      onModal<TEditMacroForm>([&](TEditMacroForm* ed) {
                           editorRan = true;
                           QVERIFY(ed->editor()->toPlainText().isEmpty());
                           typeInto(ed->editor(), "Cough for {Interval}.");
@@ -436,7 +404,7 @@ private Q_SLOTS:
         f.dx().locate({"Dx"}, {"Ankle Sprain"});
         whenModal([&] { f.pane->BtnCreateMacroClick(); },
                   [&](QWidget* w) {
-                      auto* ed = static_cast<TMacroTextDialog*>(w);
+                      auto* ed = static_cast<TEditMacroForm*>(w);
                       QCOMPARE(ed->editor()->toPlainText(), QString("{List left,right} ankle"));
                       typeInto(ed->editor(), "changed");
                       f.prompter.queueAnswer(Answer::Cancel);
@@ -455,7 +423,7 @@ private Q_SLOTS:
         // Yes saves; clearing the text makes the button read "Create Macro".
         whenModal([&] { f.pane->BtnCreateMacroClick(); },
                   [&](QWidget* w) {
-                      auto* ed = static_cast<TMacroTextDialog*>(w);
+                      auto* ed = static_cast<TEditMacroForm*>(w);
                       typeInto(ed->editor(), "");
                       f.prompter.queueAnswer(Answer::Yes);
                       ed->exitButton()->click();

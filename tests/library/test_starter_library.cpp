@@ -1,13 +1,15 @@
-#include "support/test_case.h"
+#include "library/macro_checker.h"
 #include "macro/dry_run.h"
 #include "store/data_module.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_program_dir.h"
+#include "support/test_case.h"
 
 #include <QFile>
 #include <QtTest>
 
-namespace {
+namespace
+{
 QByteArray readAll(const QString& path)
 {
     QFile f(path);
@@ -52,15 +54,16 @@ Library loadLibrary()
 MacroRow patient(const char* last, const char* first, const char* sex, QDate dob)
 {
     MacroRow r;
-    r.fields = {{"LastName", last}, {"FirstName", first}, {"Sex", sex}, {"DateOfBirth", dob},
-                {"SSNum", "123-45-6789"}, {"Diagnosies", "appendectomy 1998"}};
+    r.fields = {{"LastName", last},   {"FirstName", first},     {"Sex", sex},
+                {"DateOfBirth", dob}, {"SSNum", "123-45-6789"}, {"Diagnosies", "appendectomy 1998"}};
     return r;
 }
 
 const QDate kVisit(2024, 3, 15);
 } // namespace
 
-class TestStarterLibrary : public MedrovaTestCase {
+class TestStarterLibrary : public MedrovaTestCase
+{
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase() { m_lib = loadLibrary(); }
@@ -77,13 +80,14 @@ private Q_SLOTS:
             QVERIFY2(!p.macro.trimmed().isEmpty(), qPrintable(p.dx));
             names << p.dx;
         }
-        for (const char* expected : {"Skeleton Note", "Upper Respiratory Infection", "Adult Complete Physical",
-                                     "Well Child Visit", "Laceration Repair"})
+        for (const char* expected : {"Skeleton Note", "Upper Respiratory Infection",
+                                     "Adult Complete Physical", "Well Child Visit", "Laceration Repair"})
             QVERIFY2(names.contains(expected), expected);
         // Listed in name order whatever the letter case.
         QStringList sorted = names;
-        std::stable_sort(sorted.begin(), sorted.end(),
-                         [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+        std::stable_sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) {
+            return a.compare(b, Qt::CaseInsensitive) < 0;
+        });
         QCOMPARE(names, sorted);
         QCOMPARE(m_lib.opensAt, names.first());
         // The program directory of the build has the same files a fresh start opens.
@@ -97,8 +101,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("patientKind");
         QTest::addColumn<int>("pickKind");
-        const char* patients[] = {"man 45, empty history", "woman 30, filled history", "girl 4", "boy 10 months",
-                                  "woman 70, smoker"};
+        const char* patients[] = {"man 45, empty history", "woman 30, filled history", "girl 4",
+                                  "boy 10 months", "woman 70, smoker"};
         const char* picks[] = {"first item", "second item", "closed", "two in a line"};
         for (int p = 0; p < 5; ++p)
             for (int k = 0; k < 4; ++k)
@@ -113,15 +117,24 @@ private Q_SLOTS:
         in.userName = "Dr. Test";
         in.history = MacroRow{};
         switch (patientKind) {
-        case 0: in.patient = patient("SMITH", "john", "Male", QDate(1978, 6, 1)); break;
+        case 0:
+            in.patient = patient("SMITH", "john", "Male", QDate(1978, 6, 1));
+            break;
         case 1:
             in.patient = patient("Garcia", "Maria Elena", "F", QDate(1993, 11, 20));
-            in.history->fields = {{"FHx", "Father with diabetes."}, {"SHx", "Denies tobacco."},
-                                  {"PMHx", "asthma"}, {"Allergies", "penicillin"},
-                                  {"MedList", "albuterol\r\nfluticasone\r\n"}, {"Smoker", false}};
+            in.history->fields = {{"FHx", "Father with diabetes."},
+                                  {"SHx", "Denies tobacco."},
+                                  {"PMHx", "asthma"},
+                                  {"Allergies", "penicillin"},
+                                  {"MedList", "albuterol\r\nfluticasone\r\n"},
+                                  {"Smoker", false}};
             break;
-        case 2: in.patient = patient("Nguyen", "Anna", "Female", QDate(2019, 12, 1)); break;
-        case 3: in.patient = patient("O'Brien", "Liam", "M", QDate(2023, 5, 10)); break;
+        case 2:
+            in.patient = patient("Nguyen", "Anna", "Female", QDate(2019, 12, 1));
+            break;
+        case 3:
+            in.patient = patient("O'Brien", "Liam", "M", QDate(2023, 5, 10));
+            break;
         default:
             in.patient = patient("MacArthur", "Ruth", "Female", QDate(1953, 8, 2));
             in.history->fields = {{"Smoker", true}, {"MedList", "lisinopril\r\n"}};
@@ -129,10 +142,18 @@ private Q_SLOTS:
         }
         for (int i = 0; i < 80; ++i) {
             switch (pickKind) {
-            case 0: in.picks << PickAction::doubleClick(0, {0}); break;
-            case 1: in.picks << PickAction::doubleClick(1, {1}); break;
-            case 2: in.picks << PickAction::close(); break;
-            default: in.picks << PickAction::paste(PickAction::Kind::PasteInLine, {0, 1}, 1); break;
+            case 0:
+                in.picks << PickAction::doubleClick(0, {0});
+                break;
+            case 1:
+                in.picks << PickAction::doubleClick(1, {1});
+                break;
+            case 2:
+                in.picks << PickAction::close();
+                break;
+            default:
+                in.picks << PickAction::paste(PickAction::Kind::PasteInLine, {0, 1}, 1);
+                break;
             }
         }
         for (const Presentation& p : m_lib.presentations) {
@@ -142,6 +163,14 @@ private Q_SLOTS:
             QVERIFY2(!r.note.contains('{') && !r.note.contains('}'), qPrintable(p.dx + ": " + r.note));
             QVERIFY2(r.note.size() > 40, qPrintable(p.dx));
             QVERIFY2(r.picksLeft > 0, qPrintable(p.dx + ": more lists than scripted picks"));
+        }
+    }
+
+    void everyMacroPassesTheChecker()
+    {
+        for (const Presentation& p : m_lib.presentations) {
+            const QList<MacroProblem> problems = MacroChecker::check(p.macro);
+            QVERIFY2(problems.isEmpty(), qPrintable(p.dx + ":" + MacroChecker::describe(problems.value(0))));
         }
     }
 
