@@ -2,15 +2,13 @@
 
 #include "macro/dry_run.h"
 #include "macro/pick_script.h"
+#include "macro/program_dir_rows.h"
 #include "platform/clock.h"
 #include "platform/dates.h"
 #include "platform/errors.h"
 #include "tool/tool_command.h"
 
 #include <QFile>
-
-// The program directory's patient and history tables (tool_macro_rows.cpp).
-std::unique_ptr<MacroRowSource> openProgramDirRows();
 
 namespace {
 
