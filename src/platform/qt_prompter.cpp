@@ -4,14 +4,13 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace {
 QWidget* parentWindow() { return QApplication::activeWindow(); }
-} // namespace
 
-Answer QtPrompter::message(MessageType type, Buttons buttons, const QString& text, const QString& caption)
+void setUp(QMessageBox& box, MessageType type, const QString& text, const QString& caption)
 {
-    QMessageBox box(parentWindow());
     switch (type) {
     case MessageType::Warning: box.setIcon(QMessageBox::Warning); break;
     case MessageType::Error: box.setIcon(QMessageBox::Critical); break;
@@ -21,6 +20,25 @@ Answer QtPrompter::message(MessageType type, Buttons buttons, const QString& tex
     }
     box.setWindowTitle(caption.isEmpty() ? QApplication::applicationName() : caption);
     box.setText(text);
+}
+} // namespace
+
+Answer QtPrompter::messageWithAction(MessageType type, const QString& text, const QString& action)
+{
+    QMessageBox box(parentWindow());
+    setUp(box, type, text, QString());
+    QPushButton* ok = box.addButton(QMessageBox::Ok);
+    QPushButton* next = box.addButton(action, QMessageBox::AcceptRole);
+    box.setDefaultButton(ok);
+    box.setEscapeButton(ok);
+    box.exec();
+    return box.clickedButton() == next ? Answer::Yes : Answer::Ok;
+}
+
+Answer QtPrompter::message(MessageType type, Buttons buttons, const QString& text, const QString& caption)
+{
+    QMessageBox box(parentWindow());
+    setUp(box, type, text, caption);
     switch (buttons) {
     case Buttons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
     case Buttons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
