@@ -16,6 +16,8 @@
 #include "platform/errors.h"
 #include "platform/note_editor.h"
 #include "platform/prompter.h"
+#include "record/patient_data_form.h"
+#include "record/record_commands.h"
 #include "store/data_module.h"
 
 #include <QAction>
@@ -185,8 +187,12 @@ TMainForm::~TMainForm()
         qApp->removeEventFilter(m_hints);
     // The controllers watch the tab widget and the panes; they go before the widgets do, so no
     // signal or event sent while the widgets are torn down reaches a half-destroyed window.
+    delete m_record;
+    delete m_ptData;
     delete m_macros;
     delete m_tabs;
+    m_record = nullptr;
+    m_ptData = nullptr;
     m_macros = nullptr;
     m_tabs = nullptr;
 }
@@ -550,10 +556,21 @@ void TMainForm::createLongLivedWindows()
     m_pasteForm = new TPasteMacroForm(this); // "Run Selected Macro Part"
     // "Edit Macro" comes here, with the macro editor.
     m_pickList = new TDlgMenu(this);
-    // Then the patient data form, "Search Macros", "Replace in Macros" and "Edit Insert Menu",
-    // each with the part of the program that brings it.
     m_macros = new MacroCommands(m_ws, *m_dm, *m_tabs, m_commands,
                                  {m_pickList, m_pasteForm, m_runMacro, m_runMacroPart}, this);
+    m_ptData = new TFormPtData(m_ws, *m_dm, *m_macros, this); // the patient data form
+    m_record = new RecordCommands(m_ws, *m_dm, m_commands, *m_ptData, this, this);
+    // While the form is open the selected patient stays put: no other patient in the list, no
+    // new patient, no switch to another note tab.
+    connect(m_ptData, &TFormPtData::openChanged, this, [this](bool open) {
+        m_patientPane->setPatientListEnabled(!open);
+        m_commands.setAvailable(Command::AddAPatient, !open);
+    });
+    m_tabs->setTabChangeBlocked(
+        [form = QPointer<TFormPtData>(m_ptData)] { return form && form->isVisible(); });
+    connect(m_tabs, &NoteTabs::newNoteOpened, m_record, &RecordCommands::CheckAlerts);
+    // Then "Search Macros", "Replace in Macros" and "Edit Insert Menu", each with the part of
+    // the program that brings it.
 }
 
 bool TMainForm::pickPanelShown() const
@@ -764,6 +781,9 @@ bool TMainForm::FormClose()
     // the notes can be asked about and closed.
     if (m_macros)
         m_macros->stopRun();
+    // The patient data form asks about its own pending changes; Cancel keeps the program running.
+    if (m_ptData && m_ptData->isVisible() && !m_ptData->close())
+        return false;
     // The print queue's exit handling comes here, with the print queue.
     if (m_dm) {
         Table& patients = m_dm->kbmTablePatient();

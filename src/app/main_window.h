@@ -29,9 +29,11 @@ class QTabWidget;
 class QTimer;
 class QToolBar;
 class QVBoxLayout;
+class RecordCommands;
 class SingleInstance;
 class TDataModule1;
 class TDlgMenu;
+class TFormPtData;
 class TPasteMacroForm;
 
 // The main window's menus, for the parts that put their own items into one.
@@ -89,6 +91,8 @@ public:
     DiagnosisPane* diagnosisPane() const { return m_dxPane; }
     TDlgMenu* pickList() const { return m_pickList; }
     TPasteMacroForm* pasteMacroForm() const { return m_pasteForm; }
+    TFormPtData* patientDataForm() const { return m_ptData; }
+    RecordCommands* recordCommands() const { return m_record; }
     QTabWidget* noteTabWidget() const { return m_noteTabs; }
     QPushButton* runMacroButton() const { return m_runMacro; }
     QPushButton* runMacroPartButton() const { return m_runMacroPart; }
@@ -169,6 +173,8 @@ private:
     DiagnosisPane* m_dxPane = nullptr;
     TDlgMenu* m_pickList = nullptr;
     TPasteMacroForm* m_pasteForm = nullptr;
+    TFormPtData* m_ptData = nullptr;
+    RecordCommands* m_record = nullptr;
     QPushButton* m_runMacro = nullptr;
     QPushButton* m_runMacroPart = nullptr;
 
