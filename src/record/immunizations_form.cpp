@@ -5,6 +5,7 @@
 #include "platform/prompter.h"
 #include "record/date_box.h"
 #include "record/patient_record.h"
+#include "record/record_windows.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -88,21 +89,14 @@ TFormPedsImmunizations::TFormPedsImmunizations(PatientRecord& record, const QStr
         }
     });
 
-    m_save = new QPushButton(QStringLiteral("Save and Exit"), this);
-    m_cancel = new QPushButton(QStringLiteral("Cancel and Exit"), this);
-    for (QPushButton* b : {m_save, m_cancel}) {
-        b->setFocusPolicy(Qt::TabFocus);
-        b->setAutoDefault(false);
-    }
+    const RecordWindows::ExitButtons buttons =
+        RecordWindows::exitButtons(this, QStringLiteral("Save and Exit"));
+    m_save = buttons.save;
+    m_cancel = buttons.cancel;
     connect(m_save, &QPushButton::clicked, this, &TFormPedsImmunizations::SaveAndExitClick);
     connect(m_cancel, &QPushButton::clicked, this, &TFormPedsImmunizations::CancelAndExitClick);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(m_save);
-    buttons->addWidget(m_cancel);
-    outer->addLayout(buttons);
+    outer->addLayout(buttons.row);
 
-    // The boxes' own line edits: a date box hands its focus to its line edit.
     QWidget* previous = nullptr;
     for (const QString& field : doseFields()) {
         QWidget* next = m_boxes.value(field)->lineEdit();

@@ -4,13 +4,13 @@
 #include "app/window_placement_widget.h"
 #include "app/workspace.h"
 #include "macro/macro_commands.h"
-#include "notes/patient_finder.h"
 #include "platform/clock.h"
 #include "platform/errors.h"
 #include "platform/prompter.h"
 #include "record/date_box.h"
 #include "record/history_template_form.h"
 #include "record/record_form_rules.h"
+#include "record/record_windows.h"
 #include "store/data_module.h"
 
 #include <QApplication>
@@ -234,23 +234,15 @@ void TFormPtData::buildFields()
         previous = target;
     }
 
-    m_save = new QPushButton(QStringLiteral("&Save and Exit"), this);
-    m_cancel = new QPushButton(QStringLiteral("Cancel and Exit"), this);
-    // A click leaves the focus where it is: a date being typed is taken by the button's own
-    // handler, and Cancel works even while a date box holds a wrong date.
-    for (QPushButton* b : {m_save, m_cancel}) {
-        b->setFocusPolicy(Qt::TabFocus);
-        b->setAutoDefault(false);
-    }
+    const RecordWindows::ExitButtons buttons =
+        RecordWindows::exitButtons(this, QStringLiteral("&Save and Exit"));
+    m_save = buttons.save;
+    m_cancel = buttons.cancel;
     connect(m_save, &QPushButton::clicked, this, &TFormPtData::SaveAndExitClick);
     connect(m_cancel, &QPushButton::clicked, this, &TFormPtData::CancelAndExitClick);
     setTabOrder(previous, m_save);
     setTabOrder(m_save, m_cancel);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(m_save);
-    buttons->addWidget(m_cancel);
-    rightColumn->addLayout(buttons);
+    rightColumn->addLayout(buttons.row);
 }
 
 QList<QPlainTextEdit*> TFormPtData::textFields() const
@@ -301,31 +293,20 @@ QString TFormPtData::fieldOf(const QObject* widget) const
 
 bool TFormPtData::MenuEditPtDataClick()
 {
-    Table& patients = m_dm.kbmTablePatient();
-    if (!patients.isActive() || patients.isEmpty())
-        return false;
     if (isVisible()) {
         raise();
         activateWindow();
         return true;
     }
-    // The form edits the patient row itself: a record half typed in the pane comes first.
-    if (patients.state() != TableState::Browse) {
-        Prompter::current().information(PatientActions::finishEditingMessage());
+    const auto id = RecordWindows::patientToOpen(m_dm);
+    if (!id)
+        return false;
+    Q_EMIT openChanged(true);
+    if (!RecordWindows::open(m_record, m_dm, *id)) {
+        Q_EMIT openChanged(false);
         return false;
     }
-    const int id = patients.value(QStringLiteral("ID")).toInt();
-    Q_EMIT openChanged(true);
-    try {
-        m_record.open(id);
-    } catch (const MedrovaError& e) {
-        // A history row that could not be written to its file is kept all the same.
-        Prompter::current().error(e.text());
-        if (!m_dm.kbmTablePtHistory().locate({QStringLiteral("ID")}, {id})) {
-            Q_EMIT openChanged(false);
-            return false;
-        }
-    }
+    const Table& patients = m_dm.kbmTablePatient();
     setWindowTitle(RecordForm::windowTitle(patients.text(QStringLiteral("FirstName")),
                                            patients.text(QStringLiteral("LastName"))));
     m_current = nullptr;

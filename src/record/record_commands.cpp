@@ -3,15 +3,14 @@
 #include "app/commands.h"
 #include "app/workspace.h"
 #include "macro/table_rows.h"
-#include "notes/patient_finder.h"
 #include "platform/clock.h"
-#include "platform/errors.h"
 #include "platform/prompter.h"
 #include "record/health_alerts.h"
 #include "record/immunizations_form.h"
 #include "record/patient_data_form.h"
 #include "record/patient_record.h"
 #include "record/record_form_rules.h"
+#include "record/record_windows.h"
 #include "store/data_module.h"
 
 RecordCommands::RecordCommands(Workspace& workspace, TDataModule1& dm, CommandRegistry& commands,
@@ -34,22 +33,13 @@ void RecordCommands::MenuEditPtDataClick()
 
 void RecordCommands::PediatricImmunizations1Click()
 {
-    Table& patients = m_dm.kbmTablePatient();
-    if (!patients.isActive() || patients.isEmpty() || m_form.isVisible())
+    if (m_form.isVisible())
         return;
-    if (patients.state() != TableState::Browse) {
-        Prompter::current().information(PatientActions::finishEditingMessage());
-        return;
-    }
-    const int id = patients.value(QStringLiteral("ID")).toInt();
+    const auto id = RecordWindows::patientToOpen(m_dm);
     PatientRecord record(m_dm);
-    try {
-        record.open(id);
-    } catch (const MedrovaError& e) {
-        Prompter::current().error(e.text());
-        if (!macroRowWithId(m_dm.kbmTablePtHistory(), id))
-            return;
-    }
+    if (!id || !RecordWindows::open(record, m_dm, *id))
+        return;
+    const Table& patients = m_dm.kbmTablePatient();
     TFormPedsImmunizations form(record,
                                 RecordForm::windowTitle(patients.text(QStringLiteral("FirstName")),
                                                         patients.text(QStringLiteral("LastName"))),

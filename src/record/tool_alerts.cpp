@@ -21,16 +21,9 @@ int alertsCommand(const QStringList& args, QTextStream& out, QTextStream& err)
     QString dx;
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args.at(i);
-        const auto value = [&]() -> QString {
-            if (i + 1 >= args.size())
-                throw MedrovaError(QStringLiteral("Missing value after %1").arg(a));
-            return args.at(++i);
-        };
+        const auto value = [&] { return optionValue(args, i); };
         if (a == QLatin1String("--patient")) {
-            bool ok = false;
-            patientId = value().toInt(&ok);
-            if (!ok)
-                throw MedrovaError(QStringLiteral("--patient needs a number"));
+            patientId = patientOption(args, i);
         } else if (a == QLatin1String("--date")) {
             const QString v = value();
             today = QDate::fromString(v, Qt::ISODate);
