@@ -551,7 +551,7 @@ void TFormPtData::reject()
 {
     if (!isVisible() || !commitFocusedDate())
         return;
-    if (m_record.editing()) {
+    if (m_record.unsaved()) {
         const Answer a = Prompter::current().message(MessageType::Information, Buttons::YesNoCancel,
                                                      QStringLiteral("Do you want to save changes?"));
         if (a == Answer::Cancel)

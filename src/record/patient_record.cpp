@@ -130,7 +130,7 @@ bool PatientRecord::editing(Row row) const
 bool PatientRecord::post(Row row)
 {
     Table& t = table(row);
-    bool& unsaved = m_unsaved[row == Row::Patient ? 0 : 1];
+    bool& writeFailed = m_unsaved[row == Row::Patient ? 0 : 1];
     if (editing(row)) {
         try {
             if (!t.post())
@@ -138,18 +138,18 @@ bool PatientRecord::post(Row row)
         } catch (const MedrovaError&) {
             // Posted in memory, not on disk: the next post writes the file again.
             if (!editing(row))
-                unsaved = true;
+                writeFailed = true;
             throw;
         }
-        unsaved = false;
+        writeFailed = false;
         return true;
     }
-    if (unsaved) {
+    if (writeFailed) {
         if (row == Row::Patient)
             m_dm.savePatient();
         else
             t.save();
-        unsaved = false;
+        writeFailed = false;
     }
     return true;
 }

@@ -47,6 +47,8 @@ public:
     void edit(Row row);
     bool editing(Row row) const;
     bool editing() const { return editing(Row::Patient) || editing(Row::History); }
+    // Edits pending, or posted rows whose file write failed: the next post() writes them.
+    bool unsaved() const { return editing() || m_unsaved[0] || m_unsaved[1]; }
 
     // Posts the row when it is being edited; writes its file again when an earlier write
     // failed. Raises a failed write (the row is posted in memory all the same, and the next

@@ -278,9 +278,17 @@ private Q_SLOTS:
         QCOMPARE(f.prompter.texts().count("Do you want to save changes?"), 3);
     }
 
-    // A save that cannot be written keeps the form open; the next "Save and Exit" writes it.
+    // A save that cannot be written keeps the form open; the next save writes it, by "Save and
+    // Exit" or by the close box's question.
+    void failedSaveKeepsTheFormOpen_data()
+    {
+        QTest::addColumn<bool>("closeBox");
+        QTest::newRow("save and exit") << false;
+        QTest::newRow("close box") << true;
+    }
     void failedSaveKeepsTheFormOpen()
     {
+        QFETCH(bool, closeBox);
         FormFixture f;
         f.open();
         QPlainTextEdit* shx = f.form->textField("SHx");
@@ -292,7 +300,13 @@ private Q_SLOTS:
         }
         QVERIFY(f.form->isVisible());
         QCOMPARE(f.prompter.shown().last().type, MessageType::Error);
-        f.form->SaveAndExitClick();
+        if (closeBox) {
+            f.prompter.queueAnswer(Answer::Yes);
+            QVERIFY(f.form->close());
+            QCOMPARE(f.prompter.shown().last().text, QString("Do you want to save changes?"));
+        } else {
+            f.form->SaveAndExitClick();
+        }
         QVERIFY(!f.form->isVisible());
         Table reread("check");
         reread.setFieldDefs(TDataModule1::historyFields());
