@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/errors.h"
 #include "platform/prompter.h"
+#include "platform/spelling.h"
 #include "record/date_box.h"
 #include "record/history_template_form.h"
 #include "record/record_form_rules.h"
@@ -22,8 +23,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 namespace
@@ -102,20 +103,20 @@ void TFormPtData::buildMenus()
     const auto onFocused = [this](auto text, auto line) {
         return [this, text, line] {
             QWidget* w = focusWidget();
-            if (auto* t = qobject_cast<QPlainTextEdit*>(w); t && m_textFields.contains(t))
+            if (auto* t = qobject_cast<QTextEdit*>(w); t && m_textFields.contains(t))
                 (t->*text)();
             else if (auto* l = qobject_cast<QLineEdit*>(w); l && qobject_cast<DateBox*>(l->parentWidget()))
                 (l->*line)();
         };
     };
     edit->addAction(QStringLiteral("Cut"), QKeySequence(QStringLiteral("Ctrl+X")), this,
-                    onFocused(&QPlainTextEdit::cut, &QLineEdit::cut));
+                    onFocused(&QTextEdit::cut, &QLineEdit::cut));
     edit->addAction(QStringLiteral("Copy"), QKeySequence(QStringLiteral("Ctrl+C")), this,
-                    onFocused(&QPlainTextEdit::copy, &QLineEdit::copy));
+                    onFocused(&QTextEdit::copy, &QLineEdit::copy));
     edit->addAction(QStringLiteral("Paste"), QKeySequence(QStringLiteral("Ctrl+V")), this,
-                    onFocused(&QPlainTextEdit::paste, &QLineEdit::paste));
+                    onFocused(&QTextEdit::paste, &QLineEdit::paste));
     edit->addAction(QStringLiteral("Undo    "), QKeySequence(QStringLiteral("Ctrl+Z")), this,
-                    onFocused(&QPlainTextEdit::undo, &QLineEdit::undo));
+                    onFocused(&QTextEdit::undo, &QLineEdit::undo));
 
     QMenu* insert = m_menuBar->addMenu(QStringLiteral("Insert"));
     for (const char* caption : Insertions) {
@@ -133,16 +134,16 @@ void TFormPtData::buildMenus()
 
     // The text fields' pop-up menu; it acts on the field it was opened on, which has the focus.
     m_fieldMenu = new QMenu(this);
-    const auto onCurrent = [this](void (QPlainTextEdit::*op)()) {
+    const auto onCurrent = [this](void (QTextEdit::*op)()) {
         return [this, op] {
             if (m_current)
                 (m_current->*op)();
         };
     };
-    m_fieldMenu->addAction(QStringLiteral("Cu&t"), this, onCurrent(&QPlainTextEdit::cut));
-    m_fieldMenu->addAction(QStringLiteral("&Copy"), this, onCurrent(&QPlainTextEdit::copy));
-    m_fieldMenu->addAction(QStringLiteral("&Paste"), this, onCurrent(&QPlainTextEdit::paste));
-    m_fieldMenu->addAction(QStringLiteral("Undo"), this, onCurrent(&QPlainTextEdit::undo));
+    m_fieldMenu->addAction(QStringLiteral("Cu&t"), this, onCurrent(&QTextEdit::cut));
+    m_fieldMenu->addAction(QStringLiteral("&Copy"), this, onCurrent(&QTextEdit::copy));
+    m_fieldMenu->addAction(QStringLiteral("&Paste"), this, onCurrent(&QTextEdit::paste));
+    m_fieldMenu->addAction(QStringLiteral("Undo"), this, onCurrent(&QTextEdit::undo));
     m_fieldMenu->addSeparator();
     QMenu* insertText = m_fieldMenu->addMenu(QStringLiteral("Insert Text"));
     insertText->addActions(m_insertions);
@@ -174,18 +175,24 @@ void TFormPtData::buildFields()
         case Kind::Text: {
             auto* label = new QLabel(caption, this);
             label->setTextFormat(Qt::PlainText);
-            auto* text = new QPlainTextEdit(this);
+            auto* text = new QTextEdit(this);
+            text->setAcceptRichText(false);
             text->setTabChangesFocus(true);
             text->setFixedSize(TextFieldWidth, metrics.lineSpacing() * spec.lines + 12);
             text->setVerticalScrollBarPolicy(field == QLatin1String("PMHx") ? Qt::ScrollBarAlwaysOn
                                                                             : Qt::ScrollBarAsNeeded);
             text->setContextMenuPolicy(Qt::CustomContextMenu);
             text->installEventFilter(this);
-            connect(text, &QPlainTextEdit::textChanged, this, [this, field] { textEdited(field); });
+            Spelling::attach(text); // live marking of misspelt words, when a checker is installed
+            connect(text, &QTextEdit::textChanged, this, [this, field] { textEdited(field); });
             connect(text, &QWidget::customContextMenuRequested, this, [this, text](const QPoint& at) {
                 text->setFocus(Qt::PopupFocusReason);
                 m_current = text;
-                m_fieldMenu->exec(text->mapToGlobal(at));
+                // A misspelt word under the pointer offers its suggestions first.
+                QMenu menu(this);
+                Spelling::addSuggestions(&menu, text, at);
+                menu.addActions(m_fieldMenu->actions());
+                menu.exec(text->viewport()->mapToGlobal(at));
             });
             label->setBuddy(text);
             if (field == QLatin1String("SHx")) {
@@ -245,19 +252,19 @@ void TFormPtData::buildFields()
     rightColumn->addLayout(buttons.row);
 }
 
-QList<QPlainTextEdit*> TFormPtData::textFields() const
+QList<QTextEdit*> TFormPtData::textFields() const
 {
     return m_textFields;
 }
 
-QPlainTextEdit* TFormPtData::currentField() const
+QTextEdit* TFormPtData::currentField() const
 {
     return m_current;
 }
 
-QPlainTextEdit* TFormPtData::textField(const QString& field) const
+QTextEdit* TFormPtData::textField(const QString& field) const
 {
-    return qobject_cast<QPlainTextEdit*>(m_editors.value(field));
+    return qobject_cast<QTextEdit*>(m_editors.value(field));
 }
 
 DateBox* TFormPtData::dateBox(const QString& field) const
@@ -343,7 +350,7 @@ void TFormPtData::FormActivate()
     QFont font(IniReadText(user, QStringLiteral("FontName"), QStringLiteral("Arial")));
     font.setPointSize(
         RecordForm::textFieldFontSize(IniReadText(user, QStringLiteral("FontSize"), QStringLiteral("12"))));
-    for (QPlainTextEdit* t : m_textFields)
+    for (QTextEdit* t : m_textFields)
         t->setFont(font);
 }
 
@@ -366,7 +373,7 @@ void TFormPtData::showValue(const QString& field)
     if (!w)
         return;
     m_loading = true;
-    if (auto* text = qobject_cast<QPlainTextEdit*>(w)) {
+    if (auto* text = qobject_cast<QTextEdit*>(w)) {
         const QString shown = RecordForm::shownText(m_record.text(field));
         if (text->toPlainText() != shown) {
             text->setPlainText(shown);
@@ -383,7 +390,7 @@ void TFormPtData::showValue(const QString& field)
 bool TFormPtData::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::FocusIn && isVisible()) {
-        if (auto* text = qobject_cast<QPlainTextEdit*>(watched); text && m_textFields.contains(text)) {
+        if (auto* text = qobject_cast<QTextEdit*>(watched); text && m_textFields.contains(text)) {
             m_current = text;
             try {
                 m_record.edit(PatientRecord::rowOf(fieldOf(text)));
@@ -399,7 +406,7 @@ void TFormPtData::textEdited(const QString& field)
 {
     if (m_loading || !isVisible())
         return;
-    QPlainTextEdit* text = textField(field);
+    QTextEdit* text = textField(field);
     const int limit = m_record.maxLength(field);
     if (limit > 0 && RecordForm::storedText(text->toPlainText()).size() > limit) {
         // What was just typed or pasted beyond the field's size is taken back.
@@ -442,7 +449,7 @@ bool TFormPtData::write(const QString& field, const QVariant& value)
 
 void TFormPtData::insertText(const QString& caption)
 {
-    QPlainTextEdit* text = m_current;
+    QTextEdit* text = m_current;
     if (!text || focusWidget() != text)
         return;
     const QString field = fieldOf(text);
@@ -452,7 +459,7 @@ void TFormPtData::insertText(const QString& caption)
 void TFormPtData::FamilyHistoryTemplateClick()
 {
     const QString field = QStringLiteral("FHx");
-    QPlainTextEdit* text = textField(field);
+    QTextEdit* text = textField(field);
     text->setFocus(Qt::OtherFocusReason);
     m_current = text;
     write(field, m_record.text(field) + RecordForm::familyHistoryTemplate());
@@ -460,7 +467,7 @@ void TFormPtData::FamilyHistoryTemplateClick()
 
 void TFormPtData::InsertMedicalProblemsClick()
 {
-    QPlainTextEdit* text = m_current;
+    QTextEdit* text = m_current;
     if (!text || m_ws.macroRunning())
         return;
     const QString field = fieldOf(text);

@@ -19,7 +19,7 @@ class QCheckBox;
 class QLabel;
 class QMenu;
 class QMenuBar;
-class QPlainTextEdit;
+class QTextEdit;
 class QPushButton;
 class TDataModule1;
 class Workspace;
@@ -42,14 +42,15 @@ public:
 
     PatientRecord& record() { return m_record; }
 
-    // The text fields in tab order: the spell checker's live marking attaches to these.
-    QList<QPlainTextEdit*> textFields() const;
-    QPlainTextEdit* textField(const QString& field) const;
+    // The text fields in tab order: plain text, marked live by the spell checker when one is
+    // installed as the form is built.
+    QList<QTextEdit*> textFields() const;
+    QTextEdit* textField(const QString& field) const;
     DateBox* dateBox(const QString& field) const;
     QCheckBox* checkBox(const QString& field) const;
     QLabel* labelOf(const QString& field) const;
     // The text field that last had the focus; the Insert commands act on it.
-    QPlainTextEdit* currentField() const;
+    QTextEdit* currentField() const;
     QMenuBar* menuBar() const { return m_menuBar; }
     QMenu* fieldMenu() const { return m_fieldMenu; } // the text fields' pop-up menu
     QAction* insertAction(const QString& caption) const;
@@ -96,8 +97,8 @@ private:
     PatientRecord m_record;
     QHash<QString, QWidget*> m_editors; // field -> its text field, check box or date box
     QHash<QString, QLabel*> m_labels;
-    QList<QPlainTextEdit*> m_textFields;
-    QPointer<QPlainTextEdit> m_current;
+    QList<QTextEdit*> m_textFields;
+    QPointer<QTextEdit> m_current;
     QMenuBar* m_menuBar = nullptr;
     QMenu* m_fieldMenu = nullptr;
     QList<QAction*> m_insertions;

@@ -570,6 +570,13 @@ QVariant Table::valueAt(int position, int field) const
     return expanded(field, m_view[size_t(position)]->values[size_t(field)]);
 }
 
+QVariant Table::storedValueAt(int index, int field) const
+{
+    if (index < 0 || index >= int(m_store.size()) || field < 0 || field >= int(m_fields.size()))
+        return QVariant();
+    return expanded(field, m_store[size_t(index)]->values[size_t(field)]);
+}
+
 QVariant Table::rowValue(const Row& row, int field) const
 {
     if (field < 0 || size_t(field) >= row.values.size())

@@ -101,6 +101,8 @@ public:
     void setValue(int field, const QVariant& v);
     // Values of any visible row, for views.
     QVariant valueAt(int position, int field) const;
+    // Values of every row, filter or not, in the order rows were added (0 .. totalRowCount()-1).
+    QVariant storedValueAt(int index, int field) const;
     // Value of a row handed to a filter handler.
     QVariant rowValue(const Row& row, int field) const;
 

@@ -4,11 +4,14 @@
 
 #include "app/settings_store.h"
 #include "platform/clock.h"
+#include "platform/spell_checker.h"
+#include "platform/spelling.h"
 #include "record/date_box.h"
 #include "record/history_template_form.h"
 #include "record/patient_data_form.h"
 #include "support/fail_device.h"
 #include "support/note_tabs_fixture.h"
+#include "support/spell_marks.h"
 #include "support/test_case.h"
 
 #include <QCheckBox>
@@ -16,9 +19,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTextEdit>
 #include <QTimer>
 #include <QtTest>
 
@@ -144,7 +149,7 @@ private Q_SLOTS:
             IniWriteText("Doc", "FontSize", stored);
         IniWriteText("Doc", "FontName", "Courier New");
         f.open();
-        for (QPlainTextEdit* t : f.form->textFields()) {
+        for (QTextEdit* t : f.form->textFields()) {
             QCOMPARE(t->font().pointSize(), shown);
             QCOMPARE(t->font().family(), QString("Courier New"));
         }
@@ -155,7 +160,7 @@ private Q_SLOTS:
     {
         FormFixture f;
         f.open();
-        QPlainTextEdit* allergies = f.form->textField("Allergies");
+        QTextEdit* allergies = f.form->textField("Allergies");
         f.focus(allergies);
         QCOMPARE(f.form->currentField(), allergies);
         f.form->insertAction("\"NKDA\"")->trigger();
@@ -172,7 +177,7 @@ private Q_SLOTS:
         f.form->insertAction("\"Unremarkable\"")->trigger();
         QCOMPARE(allergies->toPlainText(), QString("NKDA.  NKDA. "));
 
-        QPlainTextEdit* fhx = f.form->textField("FHx");
+        QTextEdit* fhx = f.form->textField("FHx");
         fhx->setPlainText("Adopted.");
         f.form->FamilyHistoryTemplateClick();
         QCOMPARE(f.form->currentField(), fhx);
@@ -181,20 +186,67 @@ private Q_SLOTS:
                          "Grandfather: , Paternal Grandmother: , Paternal Grandfather: "));
     }
 
+    // With a checker installed the text fields mark misspelt words as they are typed; the
+    // pop-up menu puts a marked word's suggestions above its own items, and a chosen one goes
+    // into the row like typing.
+    void textFieldsSpelledLive()
+    {
+        QTemporaryDir dir;
+        SpellChecker checker(SpellChecker::findDictionaries(), dir.filePath(SpellChecker::customFileName()));
+        QVERIFY(checker.isValid());
+        SpellChecker::install(&checker);
+        const auto uninstall = qScopeGuard([] { SpellChecker::install(nullptr); });
+        FormFixture f;
+        f.open();
+        QTextEdit* fhx = f.form->textField("FHx");
+        f.focus(fhx);
+        QTest::keyClicks(fhx, "Mother: hypertensoin");
+        QCoreApplication::processEvents();
+        for (QTextEdit* t : f.form->textFields())
+            QVERIFY(Spelling::isAttached(t));
+        QCOMPARE(spellMarkedWords(*fhx->document()), QStringList({"hypertensoin"}));
+
+        QTextCursor word = fhx->document()->find("hypertensoin");
+        word.setPosition(word.selectionStart() + 2);
+        QStringList shown;
+        QTimer::singleShot(0, f.form, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            for (QAction* a : menu->actions())
+                shown << a->text();
+            for (QAction* a : menu->actions())
+                if (a->text() == "hypertension") {
+                    a->trigger();
+                    break;
+                }
+            menu->close();
+        });
+        Q_EMIT fhx->customContextMenuRequested(fhx->cursorRect(word).center());
+        QVERIFY(shown.indexOf("hypertension") >= 0);
+        QVERIFY(shown.indexOf("hypertension") < shown.indexOf("Add to Dictionary"));
+        QVERIFY(shown.indexOf("Add to Dictionary") < shown.indexOf("Cu&t"));
+        QCOMPARE(shown.last(), QString("Insert Text"));
+        QCOMPARE(fhx->toPlainText(), QString("Mother: hypertension"));
+        QVERIFY(spellMarkedWords(*fhx->document()).isEmpty());
+        f.form->SaveAndExitClick();
+        QCOMPARE(f.stored("FHx").toString(), QString("Mother: hypertension"));
+    }
+
     // A text field takes no more than its field holds; the chronic medication list keeps CR LF
     // line ends, one medication per line, as the list of chronic medications reads them.
     void textFieldsAsStored()
     {
         FormFixture f;
         f.open();
-        QPlainTextEdit* shx = f.form->textField("SHx");
+        QTextEdit* shx = f.form->textField("SHx");
         f.focus(shx);
         shx->setPlainText(QString(250, 'a'));
         shx->moveCursor(QTextCursor::End);
         QTest::keyClicks(shx, "bcdefg");
         QCOMPARE(shx->toPlainText().size(), 254);
         QCOMPARE(f.form->record().text("SHx"), QString(250, 'a') + "bcde");
-        QPlainTextEdit* meds = f.form->textField("MedList");
+        QTextEdit* meds = f.form->textField("MedList");
         f.focus(meds);
         QTest::keyClicks(meds, "aspirin");
         QTest::keyClick(meds, Qt::Key_Return);
@@ -291,7 +343,7 @@ private Q_SLOTS:
         QFETCH(bool, closeBox);
         FormFixture f;
         f.open();
-        QPlainTextEdit* shx = f.form->textField("SHx");
+        QTextEdit* shx = f.form->textField("SHx");
         f.focus(shx);
         QTest::keyClicks(shx, "Retired.");
         {
@@ -353,7 +405,7 @@ private Q_SLOTS:
     {
         FormFixture f;
         f.open();
-        QPlainTextEdit* pmhx = f.form->textField("PMHx");
+        QTextEdit* pmhx = f.form->textField("PMHx");
         f.focus(pmhx);
         pmhx->setPlainText("asthma, ; stable");
         QTextCursor c = pmhx->textCursor();
