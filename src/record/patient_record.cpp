@@ -165,7 +165,7 @@ void PatientRecord::saveHistoryFile()
         post(Row::History);
         return;
     }
-    m_dm.kbmTablePtHistory().save();
+    m_dm.writeHistoryFile();
 }
 
 void PatientRecord::cancel()
