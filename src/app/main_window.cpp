@@ -24,6 +24,8 @@
 #include "platform/errors.h"
 #include "platform/note_editor.h"
 #include "platform/prompter.h"
+#include "record/patient_data_form.h"
+#include "record/record_commands.h"
 #include "store/data_module.h"
 #include "users/users_menu.h"
 
@@ -193,9 +195,13 @@ TMainForm::~TMainForm()
         qApp->removeEventFilter(m_hints);
     // The controllers watch the tab widget and the panes; they go before the widgets do, so no
     // signal or event sent while the widgets are torn down reaches a half-destroyed window.
+    delete m_record;
+    delete m_ptData;
     delete m_editing;
     delete m_macros;
     delete m_tabs;
+    m_record = nullptr;
+    m_ptData = nullptr;
     m_editing = nullptr;
     m_macros = nullptr;
     m_tabs = nullptr;
@@ -577,12 +583,22 @@ void TMainForm::createLongLivedWindows()
     m_editMacro = new TEditMacroForm(*m_dm, m_ws, this);
     m_dxPane->setMacroEditor(m_editMacro);
     m_pickList = new TDlgMenu(this);
-    // The patient data form comes here, with the patient record.
+    m_macros = new MacroCommands(m_ws, *m_dm, *m_tabs, m_commands,
+                                 {m_pickList, m_pasteForm, m_runMacro, m_runMacroPart}, this);
+    m_ptData = new TFormPtData(m_ws, *m_dm, *m_macros, this); // the patient data form
+    m_record = new RecordCommands(m_ws, *m_dm, m_commands, *m_ptData, this, this);
+    // While the form is open the selected patient stays put: no other patient in the list, no
+    // new patient, no switch to another note tab.
+    connect(m_ptData, &TFormPtData::openChanged, this, [this](bool open) {
+        m_patientPane->setPatientListEnabled(!open);
+        m_commands.setAvailable(Command::AddAPatient, !open);
+    });
+    m_tabs->setTabChangeBlocked(
+        [form = QPointer<TFormPtData>(m_ptData)] { return form && form->isVisible(); });
+    connect(m_tabs, &NoteTabs::newNoteOpened, m_record, &RecordCommands::CheckAlerts);
     m_findDlg = new TFindDlg(*m_dm, this);
     m_replaceDlg = new TFindReplaceDlg(*m_dm, this);
     m_insertForm = new TFormEditInsertMenu(*m_dm, m_ws, this);
-    m_macros = new MacroCommands(m_ws, *m_dm, *m_tabs, m_commands,
-                                 {m_pickList, m_pasteForm, m_runMacro, m_runMacroPart}, this);
     m_editing =
         new EditingCommands(m_ws, m_commands, *m_macros,
                             {m_fontSize, m_patientPane ? m_patientPane->grid() : nullptr, this}, this);
@@ -839,6 +855,9 @@ bool TMainForm::FormClose()
     // the notes can be asked about and closed.
     if (m_macros)
         m_macros->stopRun();
+    // The patient data form asks about its own pending changes; Cancel keeps the program running.
+    if (m_ptData && m_ptData->isVisible() && !m_ptData->close())
+        return false;
     // The print queue's exit handling comes here, with the print queue.
     if (m_dm) {
         Table& patients = m_dm->kbmTablePatient();

@@ -31,6 +31,7 @@ class QTabWidget;
 class QTimer;
 class QToolBar;
 class QVBoxLayout;
+class RecordCommands;
 class SingleInstance;
 class TDataModule1;
 class TDlgMenu;
@@ -38,6 +39,7 @@ class TEditMacroForm;
 class TFindDlg;
 class TFindReplaceDlg;
 class TFormEditInsertMenu;
+class TFormPtData;
 class TPasteMacroForm;
 class UsersMenu;
 
@@ -106,6 +108,8 @@ public:
     TFindReplaceDlg* findReplaceDlg() const { return m_replaceDlg; }
     TFormEditInsertMenu* editInsertMenuForm() const { return m_insertForm; }
     InsertMenuSnippets* insertMenuSnippets() const { return m_snippets; }
+    TFormPtData* patientDataForm() const { return m_ptData; }
+    RecordCommands* recordCommands() const { return m_record; }
     QTabWidget* noteTabWidget() const { return m_noteTabs; }
     QPushButton* runMacroButton() const { return m_runMacro; }
     QPushButton* runMacroPartButton() const { return m_runMacroPart; }
@@ -200,6 +204,8 @@ private:
     TFindReplaceDlg* m_replaceDlg = nullptr;
     TFormEditInsertMenu* m_insertForm = nullptr;
     InsertMenuSnippets* m_snippets = nullptr;
+    TFormPtData* m_ptData = nullptr;
+    RecordCommands* m_record = nullptr;
     QPushButton* m_runMacro = nullptr;
     QPushButton* m_runMacroPart = nullptr;
 

@@ -169,9 +169,22 @@ void MacroCommands::TodaysDate1Click()
     paste(Dates::shortDate(m_ws.defaultNoteDate().date()), m_session.boldOn);
 }
 
-void MacroCommands::start(const QString& macroText)
+bool MacroCommands::runIntoField(const QString& macroText, int patientId,
+                                 std::function<bool(const QString&)> write)
 {
-    m_runEditor = m_ws.activeEditorAs<NoteEditor>();
+    if (MacroRunning())
+        return false;
+    m_fieldRun = true;
+    m_fieldMode = true;
+    m_fieldPatient = patientId;
+    m_fieldWrite = std::move(write);
+    start(macroText, false);
+    return true;
+}
+
+void MacroCommands::start(const QString& macroText, bool intoNote)
+{
+    m_runEditor = intoNote ? m_ws.activeEditorAs<NoteEditor>() : nullptr;
     m_ws.setMacroRunning(true);
     if (!m_runner->start(macroText))
         runEnded();
@@ -188,6 +201,9 @@ void MacroCommands::runEnded()
     if (m_runEditor)
         Spelling::setLive(m_runEditor, true);
     m_runEditor.clear();
+    m_fieldRun = false;
+    m_fieldMode = false;
+    m_fieldWrite = nullptr;
     m_ws.setMacroRunning(false);
     // Told once the controls are back, so the user can act on it at once.
     if (const QString why = std::exchange(m_failure, QString()); !why.isEmpty())
@@ -196,6 +212,15 @@ void MacroCommands::runEnded()
 
 bool MacroCommands::paste(const QString& text, bool bold)
 {
+    if (m_fieldRun) {
+        // A failed write keeps field mode, so that the list's next pick goes to the field too.
+        if (!m_fieldMode || text.isEmpty())
+            return true;
+        if (!m_fieldWrite(text))
+            return false;
+        m_fieldMode = false;
+        return true;
+    }
     NoteEditor* editor = targetEditor();
     if (!editor)
         return false;
@@ -220,17 +245,23 @@ Answer MacroCommands::message(MessageType type, Buttons buttons, const QString& 
 
 MacroRow MacroCommands::patient()
 {
-    return macroRowOf(m_dm.kbmTablePatient());
+    Table& patients = m_dm.kbmTablePatient();
+    if (m_fieldRun)
+        return macroRowWithId(patients, m_fieldPatient).value_or(macroRowOf(patients));
+    return macroRowOf(patients);
 }
 
 std::optional<MacroRow> MacroCommands::synchronizeData()
 {
-    const int index = m_tabs.activeIndex();
+    // Read in place: moving the history cursor would post what the patient data form has
+    // pending, and a pending value is what the user sees there.
     Table& history = m_dm.kbmTablePtHistory();
-    if (index < 0 || !history.isActive() ||
-        !history.locate({QStringLiteral("ID")}, {m_tabs.patientIdOf(index)}))
+    if (m_fieldMode)
+        return macroRowWithId(history, m_fieldPatient).value_or(MacroRow{});
+    const int index = m_tabs.activeIndex();
+    if (index < 0)
         return std::nullopt;
-    return macroRowOf(history);
+    return macroRowWithId(history, m_tabs.patientIdOf(index));
 }
 
 QDate MacroCommands::defaultNoteDate()

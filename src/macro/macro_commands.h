@@ -9,6 +9,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <functional>
 #include <memory>
 
 class CommandRegistry;
@@ -48,6 +49,12 @@ public:
     // A user command of the Insert menu: runs the insert at `recordNumber` (from 1) of the
     // inserts table into the active note.
     void InsertMenuItemClick(int recordNumber);
+    // Field mode: a run whose result goes into a field of the patient data form instead of the
+    // note ("Insert Medical Problems"). `write` is handed the text the run pastes and answers
+    // whether the field took it; the run reads the rows of `patientId`. The first paste the
+    // field takes ends field mode, and nothing else of the run reaches a note. False when a
+    // run is already going.
+    bool runIntoField(const QString& macroText, int patientId, std::function<bool(const QString&)> write);
     // Ends a run now (shutdown): nothing more is pasted, a waiting list is withdrawn.
     void stopRun();
 
@@ -56,7 +63,7 @@ public:
     Answer message(MessageType type, Buttons buttons, const QString& text) override;
     MacroRow patient() override;
     std::optional<MacroRow> synchronizeData() override;
-    bool fieldMode() override { return false; }
+    bool fieldMode() override { return m_fieldMode; }
     QDate defaultNoteDate() override;
     QString userName() override;
     QString textBeforeCursor() override;
@@ -70,7 +77,7 @@ private:
     bool ensurePatientTab();
     // The note a run writes into: the one active when it started; outside a run, the active one.
     NoteEditor* targetEditor() const;
-    void start(const QString& macroText);
+    void start(const QString& macroText, bool intoNote = true);
     void runEnded();
 
     Workspace& m_ws;
@@ -81,4 +88,9 @@ private:
     std::unique_ptr<MacroRunner> m_runner;
     QPointer<NoteEditor> m_runEditor;
     QString m_failure; // why the run that is ending failed
+    // Field mode: set for a run into a field, until the field takes a paste.
+    bool m_fieldRun = false;
+    bool m_fieldMode = false;
+    int m_fieldPatient = 0;
+    std::function<bool(const QString&)> m_fieldWrite;
 };

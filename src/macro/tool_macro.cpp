@@ -2,6 +2,7 @@
 
 #include "macro/dry_run.h"
 #include "macro/pick_script.h"
+#include "macro/program_dir_rows.h"
 #include "platform/clock.h"
 #include "platform/dates.h"
 #include "platform/errors.h"
@@ -9,14 +10,11 @@
 
 #include <QFile>
 
-// The program directory's patient and history tables (tool_macro_rows.cpp).
-std::unique_ptr<MacroRowSource> openProgramDirRows();
 // The checker and the library search (library/tool_macro_library.cpp).
 int macroCheckCommand(const QStringList& args, QTextStream& out, QTextStream& err);
 int macroGrepCommand(const QStringList& args, QTextStream& out, QTextStream& err);
 
-namespace
-{
+namespace {
 
 const char* const kUsage =
     "Usage: medrova-tool [--dir DIR] macro run [--patient ID] [--date DATE] [--text-before TEXT]\n"
@@ -60,16 +58,9 @@ int runMacro(const QStringList& args, QTextStream& out, QTextStream& err)
     bool haveHistory = false;
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args.at(i);
-        const auto value = [&]() -> QString {
-            if (i + 1 >= args.size())
-                throw MedrovaError(QStringLiteral("Missing value after %1").arg(a));
-            return args.at(++i);
-        };
+        const auto value = [&] { return optionValue(args, i); };
         if (a == QLatin1String("--patient")) {
-            bool ok = false;
-            patientId = value().toInt(&ok);
-            if (!ok)
-                throw MedrovaError(QStringLiteral("--patient needs a number"));
+            patientId = patientOption(args, i);
         } else if (a == QLatin1String("--date")) {
             const QString v = value();
             const QVariant d = fieldValue(QStringLiteral("DateOfBirth"), v);

@@ -1,7 +1,7 @@
 // The patient and history rows of the program directory for medrova-tool macro run. The
 // table files are only read: a dry run never repairs, rotates or rewrites them.
 
-#include "macro/dry_run.h"
+#include "macro/program_dir_rows.h"
 #include "macro/table_rows.h"
 #include "platform/errors.h"
 #include "platform/program_dir.h"

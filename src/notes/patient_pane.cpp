@@ -898,6 +898,16 @@ void PatientPane::macroRunChanged(bool running)
     updateNavigator();
 }
 
+void PatientPane::setPatientListEnabled(bool enabled)
+{
+    setEnabled(enabled);
+    if (enabled) {
+        refreshFields();
+        m_grid->showRow(m_model->currentRow());
+        update();
+    }
+}
+
 void PatientPane::sexChosen(const QString& code)
 {
     m_actions->setSex(code);
@@ -969,6 +979,8 @@ void PatientPane::commitPendingEdits()
 
 void PatientPane::addPatient()
 {
+    if (!isEnabled()) // held while the patient data form is open
+        return;
     commitPendingEdits();
     m_actions->addPatient();
 }

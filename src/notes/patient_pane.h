@@ -102,6 +102,10 @@ public:
     QLabel* lastNameLabel() const { return m_lastLabel; }
     QLabel* firstNameLabel() const { return m_firstLabel; }
 
+    // While the patient data form is open the selected patient must not change: the list, the
+    // finder, the navigator and the record fields are all held. Released, the pane repaints.
+    void setPatientListEnabled(bool enabled);
+
 public Q_SLOTS:
     // "Add A Patient" (Patient Data menu, F8).
     void addPatient();

@@ -27,6 +27,12 @@ Answer firstButton(Buttons buttons)
     return Answer::Ok;
 }
 
+Answer Prompter::messageWithAction(MessageType type, const QString& text, const QString&)
+{
+    message(type, Buttons::Ok, text);
+    return Answer::Ok;
+}
+
 namespace {
 class SilentPrompter final : public Prompter {
 public:

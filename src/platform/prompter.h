@@ -31,6 +31,10 @@ public:
     // box that has a Cancel button, No for Yes/No, Ok for OK).
     virtual Answer message(MessageType type, Buttons buttons, const QString& text,
                            const QString& caption = QString()) = 0;
+    // A message box with OK and one more button captioned `action`, which offers a next step;
+    // Answer::Yes when that button was pressed, Answer::Ok otherwise. Without a window to
+    // show it in, the box is a plain OK box.
+    virtual Answer messageWithAction(MessageType type, const QString& text, const QString& action);
     // An input box; nullopt when the user cancels.
     virtual std::optional<QString> inputBox(const QString& caption, const QString& prompt,
                                             const QString& initial) = 0;

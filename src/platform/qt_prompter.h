@@ -7,6 +7,7 @@
 class QtPrompter final : public Prompter {
 public:
     Answer message(MessageType type, Buttons buttons, const QString& text, const QString& caption) override;
+    Answer messageWithAction(MessageType type, const QString& text, const QString& action) override;
     std::optional<QString> inputBox(const QString& caption, const QString& prompt, const QString& initial) override;
     std::optional<QString> openFileName(const FileDialogRequest& request) override;
     std::optional<QString> saveFileName(const FileDialogRequest& request) override;

@@ -116,6 +116,11 @@ void TDataModule1::saveHistory()
     saveJournaled(*m_history, *m_historyJournal);
 }
 
+void TDataModule1::writeHistoryFile()
+{
+    writeWhole(*m_history, *m_historyJournal, m_history->fileForm());
+}
+
 void TDataModule1::saveJournaled(Table& table, TableJournal& journal)
 {
     if (journal.broken()) {

@@ -45,6 +45,8 @@ public:
     // meanwhile, and the next save tries the file again.
     void savePatient();
     void saveHistory();
+    // Writes the whole history file now, changed or not (the immunizations' "Save and Exit").
+    void writeHistoryFile();
     // Blocks until the table files still being written are written; raises the first failure
     // among them not yet shown.
     void finishSaves();

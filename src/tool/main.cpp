@@ -12,6 +12,22 @@ std::vector<ToolCommand>& toolCommands()
     return commands;
 }
 
+QString optionValue(const QStringList& args, int& i)
+{
+    if (i + 1 >= args.size())
+        throw MedrovaError(QStringLiteral("Missing value after %1").arg(args.at(i)));
+    return args.at(++i);
+}
+
+int patientOption(const QStringList& args, int& i)
+{
+    bool ok = false;
+    const int id = optionValue(args, i).toInt(&ok);
+    if (!ok)
+        throw MedrovaError(QStringLiteral("--patient needs a number"));
+    return id;
+}
+
 namespace {
 void usage(QTextStream& out)
 {

@@ -12,9 +12,16 @@ QStringList ScriptedPrompter::texts() const
     return out;
 }
 
+Answer ScriptedPrompter::messageWithAction(MessageType type, const QString& text, const QString& action)
+{
+    const Answer a = message(type, Buttons::Ok, text, QString());
+    m_shown.last().action = action;
+    return a == Answer::Yes ? Answer::Yes : Answer::Ok;
+}
+
 Answer ScriptedPrompter::message(MessageType type, Buttons buttons, const QString& text, const QString&)
 {
-    m_shown.append({type, buttons, text});
+    m_shown.append({type, buttons, text, QString()});
     if (onMessage)
         onMessage();
     if (!m_failure.isEmpty())

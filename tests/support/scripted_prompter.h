@@ -15,6 +15,7 @@ public:
         MessageType type;
         Buttons buttons;
         QString text;
+        QString action; // the extra button of a box with OK and a next step
     };
     ScriptedPrompter() { Prompter::install(this); }
     ~ScriptedPrompter() override { Prompter::install(nullptr); }
@@ -29,6 +30,8 @@ public:
     QStringList texts() const;
 
     Answer message(MessageType type, Buttons buttons, const QString& text, const QString& caption) override;
+    // Answers from the queue too: Yes presses the extra button.
+    Answer messageWithAction(MessageType type, const QString& text, const QString& action) override;
     std::optional<QString> inputBox(const QString&, const QString&, const QString&) override;
     std::optional<QString> openFileName(const FileDialogRequest&) override;
     std::optional<QString> saveFileName(const FileDialogRequest&) override;
