@@ -201,9 +201,30 @@ void Table::adopt(TableData&& data)
 {
     m_fields = std::move(data.fields);
     m_indexes = std::move(data.indexes);
-    if (std::none_of(m_indexes.begin(), m_indexes.end(),
-                     [this](const IndexDef& d) { return d.name == m_activeIndex; }))
+    const auto active = std::find_if(m_indexes.begin(), m_indexes.end(),
+                                     [this](const IndexDef& d) { return d.name == m_activeIndex; });
+    if (active == m_indexes.end())
         m_activeIndex.clear();
+    // The order's field positions belong to the old definitions: find its fields again by
+    // name (an index's as the new definitions give them). When one is missing, the rows keep
+    // the file's order.
+    const QStringList orderFields = active != m_indexes.end() ? active->fieldList() : m_order.names;
+    if (active != m_indexes.end()) {
+        m_order.caseInsensitive = active->caseInsensitive;
+        m_order.descending = active->descending;
+    }
+    m_order.fields.clear();
+    m_order.names.clear();
+    for (const QString& name : orderFields) {
+        const int i = fieldIndex(name);
+        if (i < 0) {
+            m_order = Order{};
+            m_activeIndex.clear();
+            break;
+        }
+        m_order.fields.push_back(i);
+        m_order.names << name;
+    }
     m_store.clear();
     m_store.reserve(data.rows.size());
     for (Row& r : data.rows) {
@@ -340,8 +361,10 @@ void Table::setActiveIndex(const QString& name)
                                [&name](const IndexDef& d) { return d.name.compare(name, Qt::CaseInsensitive) == 0; });
         if (it == m_indexes.end())
             fail(QStringLiteral("%1: Index '%2' not found").arg(m_name, name));
-        for (const QString& f : it->fieldList())
+        for (const QString& f : it->fieldList()) {
             order.fields.push_back(requireField(f));
+            order.names << f;
+        }
         order.caseInsensitive = it->caseInsensitive;
         order.descending = it->descending;
         m_activeIndex = it->name;
@@ -361,8 +384,10 @@ void Table::setActiveIndex(const QString& name)
 void Table::sortOn(const QString& fields, bool caseInsensitive)
 {
     Order order;
-    for (const QString& f : fields.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+    for (const QString& f : fields.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         order.fields.push_back(requireField(f));
+        order.names << f;
+    }
     order.caseInsensitive = caseInsensitive;
     m_order = order;
     m_activeIndex.clear();

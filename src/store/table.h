@@ -141,6 +141,7 @@ Q_SIGNALS:
 private:
     struct Order {
         std::vector<int> fields;
+        QStringList names; // the fields by name, to find them again in new definitions
         bool caseInsensitive = false;
         bool descending = false;
     };
