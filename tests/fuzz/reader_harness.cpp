@@ -525,8 +525,11 @@ const Reader* find(const QString& name)
 
 bool isOwnError(const Reader& reader, const QString& message)
 {
+    // A message may quote broken text (a lone surrogate from a wide text), which no regular
+    // expression matches: compare its UTF-8 round trip, where such characters are replaced.
+    const QString text = QString::fromUtf8(message.toUtf8());
     for (const QRegularExpression& re : reader.errors)
-        if (re.match(message).hasMatch())
+        if (re.match(text).hasMatch())
             return true;
     return false;
 }
