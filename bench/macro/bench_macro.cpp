@@ -41,9 +41,6 @@ public:
     void setFontSize(int) override {}
     void setFontName(const QString&) override {}
     bool pickPrinter(const QString&) override { return false; }
-    void disableButtons() override {}
-    void resetButtons() override {}
-    void stopStatusTimer() override {}
     PickAction pick(const PickRequest&) override { return PickAction::doubleClick(0, {0}); }
 
     MacroRow row;

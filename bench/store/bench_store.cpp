@@ -1,5 +1,6 @@
-// Table store figures: LZH speed on a register-like stream, start-up load of a large register,
-// and the cost of one patient post (which rewrites the whole patient file).
+// Table store figures: LZH speed on a register stream, English text and random bytes against
+// the reference coder, start-up load of a large register, and the cost of one patient post
+// (until post() returns, and until the whole file is written).
 
 #include "platform/program_dir.h"
 #include "store/data_module.h"
@@ -13,10 +14,14 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QDir>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <fstream>
 #include <map>
 #include <string>
+
+QByteArray referenceCompress(const QByteArray& input); // lzh_reference_o2.cpp
 
 namespace {
 const char* kLast[] = {"Smith", "Johnson", "Williams", "Brown", "Jones", "Garcia", "Miller", "Davis", "Rodriguez",
@@ -118,19 +123,90 @@ QByteArray tenMegabyteStream()
     return stream;
 }
 
-void BM_LzhCompress10MB(benchmark::State& state)
+// English text: the licence texts every Debian system ships (the program's own help and
+// starter library when they are not there), repeated to 1 MB. The window is 4 KB, so the
+// repetition does not help the coder.
+QByteArray englishText()
 {
-    const QByteArray in = tenMegabyteStream();
+    static QByteArray text;
+    if (text.isEmpty()) {
+        QByteArray all;
+        QStringList seen;
+        QStringList folders = {QStringLiteral("/usr/share/common-licenses")};
+        for (const QString& folder : folders) {
+            for (const QFileInfo& fi : QDir(folder).entryInfoList(QDir::Files, QDir::Name)) {
+                const QString canonical = fi.canonicalFilePath();
+                if (seen.contains(canonical))
+                    continue;
+                seen << canonical;
+                QFile f(canonical);
+                if (f.open(QIODevice::ReadOnly))
+                    all += f.readAll();
+            }
+        }
+        if (all.size() < 100000) {
+            QFile help(QStringLiteral(MEDROVA_SOURCE_DIR "/data/Medrova.HLP"));
+            if (help.open(QIODevice::ReadOnly))
+                all += help.readAll();
+        }
+        while (text.size() < 1000 * 1000)
+            text += all;
+        text.truncate(1000 * 1000);
+    }
+    return text;
+}
+
+QByteArray randomBytes()
+{
+    static QByteArray bytes;
+    if (bytes.isEmpty()) {
+        bytes.resize(3 * 1000 * 1000);
+        QRandomGenerator rng(11);
+        rng.fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
+    }
+    return bytes;
+}
+
+QByteArray compressInput(int which)
+{
+    return which == 0 ? tenMegabyteStream() : which == 1 ? englishText() : randomBytes();
+}
+
+// Our coder against the plain reference coder (the classic one, built at -O2), on the same
+// input in the same run; the outputs must be the same bytes.
+void BM_LzhCompress(benchmark::State& state)
+{
+    const QByteArray in = compressInput(int(state.range(0)));
+    double ours = 0, reference = 0;
     qsizetype codeSize = 0;
     for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
         const QByteArray code = LzhCodec::compress(in);
+        auto t1 = std::chrono::steady_clock::now();
+        const QByteArray expected = referenceCompress(in);
+        auto t2 = std::chrono::steady_clock::now();
+        if (code != expected)
+            state.SkipWithError("the code differs from the reference coder's");
+        ours += std::chrono::duration<double>(t1 - t0).count();
+        reference += std::chrono::duration<double>(t2 - t1).count();
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
         codeSize = code.size();
-        benchmark::DoNotOptimize(code.constData());
     }
+    state.SetLabel(state.range(0) == 0   ? "10 MB register"
+                   : state.range(0) == 1 ? "1 MB English text"
+                                         : "3 MB random");
     state.SetBytesProcessed(int64_t(state.iterations()) * in.size());
     state.counters["ratio"] = double(codeSize) / double(in.size());
+    state.counters["reference_ms"] = reference * 1000.0 / double(state.iterations());
+    state.counters["x_reference"] = reference / ours;
 }
-BENCHMARK(BM_LzhCompress10MB)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LzhCompress)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 void BM_LzhExpand10MB(benchmark::State& state)
 {

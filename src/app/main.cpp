@@ -1,12 +1,14 @@
 #include "app/application.h"
 #include "app/main_window.h"
 #include "app/splash_window.h"
+#include "notes/register_names.h"
 #include "platform/crash_reporter.h"
 #include "platform/errors.h"
 #include "platform/program_dir.h"
 #include "platform/prompter.h"
 #include "platform/qt_printers.h"
 #include "platform/qt_prompter.h"
+#include "platform/spell_checker.h"
 #include "store/data_module.h"
 
 #include <QDir>
@@ -48,6 +50,9 @@ int main(int argc, char** argv)
     // is created; a second instance has asked the first to come forward and ends here. The data
     // module is opened after that check but outlives the window, whose panes show its tables.
     std::optional<TDataModule1> dataModule;
+    // The spell checker outlives the windows whose editors it marks.
+    std::optional<SpellChecker> speller;
+    std::optional<RegisterNames> registerNames;
     TMainForm mainForm;
     if (!mainForm.isPrimaryInstance()) {
         Prompter::install(nullptr);
@@ -72,6 +77,12 @@ int main(int argc, char** argv)
     }
     delete splash;
 
+    speller.emplace(SpellChecker::findDictionaries(), ProgramDir::file(SpellChecker::customFileName()));
+    SpellChecker::install(&*speller);
+    if (!speller->customFileError().isEmpty())
+        prompter.warning(speller->customFileError());
+    registerNames.emplace(dataModule->kbmTablePatient(), *speller);
+
     mainForm.SetupProgram();
     // The panes and the note tabs over the opened tables, with the Add Diagnosis dialog.
     mainForm.attachDataModule(*dataModule);
@@ -87,6 +98,7 @@ int main(int argc, char** argv)
     } catch (const MedrovaError& e) {
         prompter.error(e.text());
     }
+    SpellChecker::install(nullptr);
     Prompter::install(nullptr);
     PrinterList::install(nullptr);
     return rc;

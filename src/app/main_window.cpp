@@ -10,6 +10,8 @@
 #include "macro/macro_commands.h"
 #include "macro/paste_macro_form.h"
 #include "macro/pick_list_dialog.h"
+#include "notes/editing_commands.h"
+#include "notes/font_size_box.h"
 #include "notes/note_tabs.h"
 #include "notes/patient_pane.h"
 #include "platform/clock.h"
@@ -22,7 +24,6 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHelpEvent>
@@ -185,8 +186,10 @@ TMainForm::~TMainForm()
         qApp->removeEventFilter(m_hints);
     // The controllers watch the tab widget and the panes; they go before the widgets do, so no
     // signal or event sent while the widgets are torn down reaches a half-destroyed window.
+    delete m_editing;
     delete m_macros;
     delete m_tabs;
+    m_editing = nullptr;
     m_macros = nullptr;
     m_tabs = nullptr;
 }
@@ -386,12 +389,8 @@ void TMainForm::buildToolBar()
     put(Command::CloseActiveTab, s->standardIcon(QStyle::SP_DialogCloseButton));
     put(Command::SpellCheck, s->standardIcon(QStyle::SP_DialogApplyButton));
     m_toolBar->addSeparator();
-    m_fontSize = new QComboBox(m_toolBar);
-    m_fontSize->setObjectName(QStringLiteral("FontSizeBox"));
-    m_fontSize->setEditable(true);
-    for (int size : {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72})
-        m_fontSize->addItem(QString::number(size));
-    m_fontSize->setEnabled(false);
+    m_fontSize = new FontSizeBox(m_toolBar);
+    m_fontSize->setEnabled(false); // until the editing commands take it over
     m_toolBar->addWidget(m_fontSize);
     // The format buttons carry their own letter or sign; they act on the note (editing commands).
     auto format = [this](Command id, const QString& text, const QString& hint) {
@@ -442,9 +441,7 @@ void TMainForm::SetupProgram()
     // a section of his own; otherwise nobody, and user keys take their defaults.
     m_ws.setCurrentUser(FrameRules::startupUser());
     const MainOptions& o = m_ws.options();
-    showFontSize(o.fontSize.toInt());
-    if (m_fontSize->currentText() != o.fontSize)
-        m_fontSize->setEditText(o.fontSize);
+    m_fontSize->setText(o.fontSize);
     m_ws.defaultNoteDate().chooseToday();
     action(Command::DefaultDateToday)->setChecked(true);
 
@@ -476,23 +473,12 @@ void TMainForm::updateCaption()
     setWindowTitle(FrameRules::windowCaption(title(), m_ws.noteOpen(), m_ws.noteFile()));
 }
 
-void TMainForm::showFontSize(int size)
-{
-    const QString text = QString::number(size);
-    const int i = m_fontSize->findText(text);
-    if (i >= 0)
-        m_fontSize->setCurrentIndex(i);
-    else
-        m_fontSize->setEditText(text);
-}
-
 void TMainForm::attachDataModule(TDataModule1& dm)
 {
     m_dm = &dm;
     m_tabs = new NoteTabs(m_ws, dm, *m_noteTabs, this);
     m_commands.bind(Command::NewNote, m_tabs, &NoteTabs::FileNewCmdExecute);
     m_commands.bind(Command::CloseActiveTab, m_tabs, &NoteTabs::CloseActiveWindowExecute);
-    connect(m_tabs, &NoteTabs::fontSizeShown, this, &TMainForm::showFontSize);
     connect(m_tabs, &NoteTabs::closingChanged, this, &TMainForm::updateStatusTimer);
 
     // The pick panel: the patient pane above the diagnosis pane, the macro buttons below.
@@ -554,6 +540,11 @@ void TMainForm::createLongLivedWindows()
     // each with the part of the program that brings it.
     m_macros = new MacroCommands(m_ws, *m_dm, *m_tabs, m_commands,
                                  {m_pickList, m_pasteForm, m_runMacro, m_runMacroPart}, this);
+    m_editing =
+        new EditingCommands(m_ws, m_commands, *m_macros,
+                            {m_fontSize, m_patientPane ? m_patientPane->grid() : nullptr, this}, this);
+    connect(m_tabs, &NoteTabs::fontSizeShown, m_editing, &EditingCommands::showFontSize);
+    connect(m_editing, &EditingCommands::fontNameShown, m_panels[0], &QLabel::setText);
 }
 
 bool TMainForm::pickPanelShown() const

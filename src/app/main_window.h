@@ -17,10 +17,11 @@
 #include <memory>
 
 class DiagnosisPane;
+class EditingCommands;
+class FontSizeBox;
 class MacroCommands;
 class NoteTabs;
 class PatientPane;
-class QComboBox;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -93,7 +94,8 @@ public:
     QPushButton* runMacroButton() const { return m_runMacro; }
     QPushButton* runMacroPartButton() const { return m_runMacroPart; }
     QToolBar* toolBar() const { return m_toolBar; }
-    QComboBox* fontSizeBox() const { return m_fontSize; }
+    FontSizeBox* fontSizeBox() const { return m_fontSize; }
+    EditingCommands* editingCommands() const { return m_editing; }
 
     // The pick panel. Showing and hiding it leaves the "Hide Pick Panel" caption alone
     // (printing, closing a tab and a macro run do this).
@@ -141,7 +143,6 @@ private:
     void applySizeRule();
     void updateCaption();
     void updateStatusTimer();
-    void showFontSize(int size);
 
     void PickPanelClick();
     void AutoToggleClick();
@@ -174,7 +175,8 @@ private:
 
     std::array<QMenu*, size_t(Menu::Count)> m_menus{};
     QToolBar* m_toolBar = nullptr;
-    QComboBox* m_fontSize = nullptr;
+    FontSizeBox* m_fontSize = nullptr;
+    EditingCommands* m_editing = nullptr;
     QTabWidget* m_noteTabs = nullptr;
     QStatusBar* m_status = nullptr;
     QLabel* m_panels[4] = {};

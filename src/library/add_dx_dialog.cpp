@@ -3,6 +3,7 @@
 #include "library/diagnosis_logic.h"
 #include "platform/errors.h"
 #include "platform/prompter.h"
+#include "platform/spelling.h"
 
 #include <QComboBox>
 #include <QGuiApplication>
@@ -86,6 +87,10 @@ void TFormAddDlg::showEvent(QShowEvent* event)
 
 bool TFormAddDlg::save()
 {
+    // The name goes through the spelling check on its way into the list; the check may change
+    // it. An empty name or category is refused below before anything is checked.
+    if (!m_name->text().isEmpty() && !m_category->currentText().isEmpty())
+        Spelling::check(m_name, Spelling::Silent);
     try {
         if (!m_logic.saveDialog(m_name->text(), m_category->currentText())) {
             m_name->setFocus();

@@ -12,9 +12,11 @@
 #include "platform/dates.h"
 #include "platform/errors.h"
 #include "platform/note_editor.h"
+#include "platform/spelling.h"
 #include "store/data_module.h"
 
 #include <QPushButton>
+#include <QScopeGuard>
 
 namespace
 {
@@ -170,6 +172,8 @@ void MacroCommands::stopRun()
 void MacroCommands::runEnded()
 {
     m_widgets.pickList->withdraw();
+    if (m_runEditor)
+        Spelling::setLive(m_runEditor, true);
     m_runEditor.clear();
     m_ws.setMacroRunning(false);
     // Told once the controls are back, so the user can act on it at once.
@@ -184,6 +188,10 @@ bool MacroCommands::paste(const QString& text, bool bold)
         return false;
     if (text.isEmpty())
         return true;
+    // Live marking rests while the text goes in and checks it once it is there, even when the
+    // insertion fails.
+    Spelling::setLive(editor, false);
+    const auto relive = qScopeGuard([editor] { Spelling::setLive(editor, true); });
     QTextCharFormat f;
     f.setFontWeight(bold ? QFont::Bold : QFont::Normal);
     editor->mergeCurrentCharFormat(f);

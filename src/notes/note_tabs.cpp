@@ -6,6 +6,7 @@
 #include "notes/note_tab_rules.h"
 #include "platform/note_editor.h"
 #include "platform/prompter.h"
+#include "platform/spelling.h"
 #include "store/data_module.h"
 
 #include <QApplication>
@@ -39,6 +40,7 @@ protected:
         menu.addAction(QStringLiteral("&Copy"), this, &QTextEdit::copy)
             ->setEnabled(textCursor().hasSelection());
         menu.addAction(QStringLiteral("&Paste"), this, &QTextEdit::paste)->setEnabled(canPaste());
+        Spelling::addSuggestions(&menu, this, event->pos());
         menu.exec(event->globalPos());
     }
 };
@@ -155,6 +157,7 @@ void NoteTabs::FileNewCmdExecute()
     editor->setTabChangesFocus(false);
     editor->setDoubleBuffered(m_ws.options().flickerReduction);
     connect(editor, &QTextEdit::textChanged, this, [this, editor] { editorChanged(editor); });
+    Spelling::attach(editor);
 
     {
         m_opening = true;

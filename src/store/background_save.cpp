@@ -1,5 +1,9 @@
 #include "store/background_save.h"
 
+#include "platform/safe_save.h"
+#include "store/lzh_container.h"
+
+#include <QDir>
 #include <QMetaObject>
 
 BackgroundSave::BackgroundSave(QObject* parent) : QObject(parent), m_thread([this] { work(); }) {}
@@ -16,17 +20,53 @@ BackgroundSave::~BackgroundSave()
 
 void BackgroundSave::save(const QString& path, QByteArray plain, FileForm form)
 {
+    Job job;
+    job.path = path;
+    job.plain = std::move(plain);
+    job.form = form;
+    enqueue(std::move(job));
+}
+
+void BackgroundSave::save(const QString& path, Table::Snapshot snapshot, FileForm form, TableJournal* journal,
+                          quint64 through)
+{
+    Job job;
+    job.path = path;
+    job.snapshot = std::move(snapshot);
+    job.form = form;
+    job.journal = journal;
+    job.through = through;
+    enqueue(std::move(job));
+}
+
+void BackgroundSave::enqueue(Job job)
+{
     {
         std::unique_lock lock(m_mutex);
-        auto same = std::find_if(m_queue.begin(), m_queue.end(), [&path](const Job& j) { return j.path == path; });
-        if (same != m_queue.end()) {
-            same->plain = std::move(plain);
-            same->form = form;
-        } else {
-            m_queue.push_back({path, std::move(plain), form});
-        }
+        auto same =
+            std::find_if(m_queue.begin(), m_queue.end(), [&job](const Job& j) { return j.path == job.path; });
+        if (same != m_queue.end())
+            *same = std::move(job);
+        else
+            m_queue.push_back(std::move(job));
     }
     m_wake.notify_one();
+}
+
+void BackgroundSave::write(const Job& job)
+{
+    if (!job.journal) {
+        Table::saveStream(job.path, job.plain.isNull() ? job.snapshot.stream() : job.plain, job.form);
+        return;
+    }
+    const QByteArray plain = job.snapshot.stream();
+    const QByteArray bytes = job.form == FileForm::Compressed ? LzhContainer::compressTable(plain) : plain;
+    const TableJournal::FileId id = TableJournal::FileId::of(bytes);
+    job.journal->noteRewrite(id, job.through);
+    if (!SafeSave::saveVia(job.path, Table::temporaryFile(job.path), bytes))
+        throw MedrovaError(
+            QStringLiteral("Cannot create file \"%1\".").arg(QDir::toNativeSeparators(job.path)));
+    job.journal->rewritten(id, job.through);
 }
 
 bool BackgroundSave::busy() const
@@ -62,7 +102,7 @@ void BackgroundSave::work()
         lock.unlock();
         std::optional<MedrovaError> failure;
         try {
-            Table::saveStream(job.path, job.plain, job.form);
+            write(job);
         } catch (const MedrovaError& e) {
             failure = e;
         } catch (const std::exception& e) {

@@ -1,12 +1,13 @@
 #pragma once
-// Compresses and writes table streams on a worker thread, so that a post of a large table
-// does not wait for the file. The stream is taken by the caller on its own thread: the worker
-// never sees a table. A stream queued for a file replaces one still waiting for the same file
-// (it already holds every change of the older one); a failure is sent back to the thread that
-// owns this object.
+// Compresses and writes table files on a worker thread, so that a post of a large table does
+// not wait for the file. The rows are taken by the caller on its own thread: the worker never
+// sees a table. A save queued for a file replaces one still waiting for the same file (it
+// already holds every change of the older one); a failure is sent back to the thread that owns
+// this object. A save made for a journal notes the new file there before it replaces the old.
 
 #include "platform/errors.h"
 #include "store/table.h"
+#include "store/table_journal.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -26,6 +27,9 @@ public:
     ~BackgroundSave() override;
 
     void save(const QString& path, QByteArray plain, FileForm form);
+    // The rows of `snapshot`, holding the journal's changes up to `through`.
+    void save(const QString& path, Table::Snapshot snapshot, FileForm form, TableJournal* journal = nullptr,
+              quint64 through = 0);
     // True while a save is queued or running.
     bool busy() const;
     // Blocks until every queued save has finished.
@@ -42,8 +46,13 @@ private:
     struct Job {
         QString path;
         QByteArray plain;
+        Table::Snapshot snapshot;
         FileForm form;
+        TableJournal* journal = nullptr;
+        quint64 through = 0;
     };
+    void enqueue(Job job);
+    static void write(const Job& job);
     void work();
     void deliver();
 

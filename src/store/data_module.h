@@ -9,6 +9,7 @@
 
 class BackgroundSave;
 class RecordRules;
+class TableJournal;
 
 // The patient last posted or picked in the finder.
 struct RememberedPatient {
@@ -25,24 +26,30 @@ public:
     // Runs shutDown() when it has not run; errors are then dropped (call shutDown() to see them).
     ~TDataModule1() override;
 
-    // The start-up algorithm in the program directory. Raises the read error when a broken file
-    // cannot be repaired from its backup copy.
+    // The start-up algorithm in the program directory. A table file that cannot be read is
+    // never written over: it is kept aside and replaced by its copy in "backup/" (or its
+    // ".bak"), and the user is told; with no good copy, start-up ends with the read error and
+    // what to do. Changes journaled by a run that did not close cleanly are written into the
+    // table files first.
     void startUp();
-    // Waits for the patient saves still being written, saves the patient (and, when its
-    // first row is blank, the Dx) table and closes all five. Every step runs; the first
-    // failure (a failed patient save not yet reported among them) is raised at the end.
+    // Waits for the table files still being written, saves the patient (and, when its first
+    // row is blank, the Dx) table without the patient checks, writes any journaled history
+    // changes and closes all five. Every step runs; the first failure is raised at the end
+    // (the journals then stay, and the next start-up applies them).
     void shutDown();
 
-    // Saves the patient table after a post or delete. The rows are taken at once; a large
-    // table is then compressed and written on a worker thread while the user goes on, and
-    // a failure of that write is shown with Prompter::current().error() when the event loop
-    // next runs (or raised by finishSaves() / shutDown(), whichever comes first).
+    // Saves the patient (history) table after a post or delete: the change is on disk when this
+    // returns (a failure is raised from here). A large table's change goes to its journal, and
+    // the whole file is then compressed and written on a worker thread. A failure of that write is shown with
+    // Prompter::current().error() when the event loop next runs; the journal keeps the changes
+    // meanwhile, and the next save tries the file again.
     void savePatient();
-    // Blocks until the patient saves still being written have finished; raises the first
-    // failure among them not yet shown.
+    void saveHistory();
+    // Blocks until the table files still being written are written; raises the first failure
+    // among them not yet shown.
     void finishSaves();
-    // Streams of at least this many bytes are written in the background (default 256 KB;
-    // a smaller table is saved before savePatient() returns, failures raised from it).
+    // Tables of at least this many bytes are journaled and written in the background (default
+    // 256 KB); a smaller one is written whole before the save returns.
     void setBackgroundSaveFrom(qsizetype bytes) { m_backgroundFrom = bytes; }
 
     Table& kbmTablePatient() { return *m_patient; }
@@ -77,6 +84,8 @@ public:
     QString helpFile;
     bool macroFileFailed = false;
     bool patientDataFailed = false;
+    // Set while the tables are written at shutdown: posts skip the patient checks.
+    bool closing = false;
 
     // Lets pending window events run, where the rules ask for it.
     static void letEventsRun();
@@ -92,15 +101,24 @@ Q_SIGNALS:
     void importCategoryChanged(const QString& category);
 
 private:
-    void openPatient();
-    void openHistory();
-    void repairPatientData();
+    struct Loaded;
+    void openDx();
+    void openPatientData();
+    Loaded load(Table& table, const QString& file, FileForm form) const;
+    void adoptLoaded(Table& table, Loaded& loaded);
+    void repairPatientData(std::vector<Loaded>& loaded);
+    void replayJournal(Table& table, TableJournal& journal, const Loaded& loaded);
+    void saveJournaled(Table& table, TableJournal& journal);
+    void writeWhole(Table& table, TableJournal& journal, FileForm form);
     void rotateBackups();
+    QString keepAside(const QString& file, const QString& why) const;
     static void ensureIndex(Table& table, const IndexDef& def);
 
     std::unique_ptr<Table> m_patient, m_history, m_category, m_dx, m_inserts;
+    std::unique_ptr<TableJournal> m_patientJournal, m_historyJournal;
     std::unique_ptr<RecordRules> m_rules;
     std::unique_ptr<BackgroundSave> m_saver;
+    QStringList m_notices; // what start-up tells the user once it has opened everything
     qsizetype m_backgroundFrom = 256 * 1024;
     bool m_started = false;
     bool m_shutDown = false;

@@ -4,6 +4,10 @@
 
 #include <algorithm>
 #include <bit>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -106,6 +110,71 @@ struct Huffman {
         }
     }
 
+    // update() for a symbol whose leaf-to-root path is known: the levels before the first
+    // swap need no walk through prnt[].
+    void updateAlong(int c, const int* path, int depth)
+    {
+        if (freq[R] == MAX_FREQ) {
+            update(c);
+            return;
+        }
+        for (int j = 0; j < depth; ++j) {
+            const int at = path[j];
+            const unsigned k = ++freq[at];
+            if (k > freq[at + 1]) {
+                // The path ends here: the rest of the update walks the tree as it now is.
+                int n = exchange(at, k);
+                while ((n = prnt[n]) != 0) {
+                    const unsigned kk = ++freq[n];
+                    if (kk > freq[n + 1])
+                        n = exchange(n, kk);
+                }
+                return;
+            }
+        }
+    }
+
+    // Gives the node at c, whose frequency just became k (now above its right neighbour's),
+    // its place after the last node of lower frequency, swapping it with the node there;
+    // returns that place.
+    int exchange(int c, unsigned k)
+    {
+        const int l = lastBelow(c + 1, k);
+        freq[c] = freq[l];
+        freq[l] = Freq(k);
+        const int i = son[c];
+        prnt[i] = Node(l);
+        if (i < T)
+            prnt[i + 1] = Node(l);
+        const int j = son[l];
+        son[l] = Node(i);
+        prnt[j] = Node(c);
+        if (j < T)
+            prnt[j + 1] = Node(c);
+        son[c] = Node(j);
+        return l;
+    }
+
+    // The last node from `l` on whose frequency is below k (freq[l] is). The frequencies are
+    // sorted (freq[T] bounds them), and runs of equal ones are long in a young tree: gallop,
+    // then bisect.
+    int lastBelow(int l, unsigned k) const
+    {
+        int lo = l, hi = l + 1, step = 1;
+        while (hi < T && k > freq[hi]) {
+            lo = hi;
+            step <<= 1;
+            hi = std::min(lo + step, T);
+        }
+        while (hi - lo > 1) {
+            const int m = (lo + hi) / 2;
+            const bool below = k > freq[m];
+            lo = below ? m : lo;
+            hi = below ? hi : m;
+        }
+        return lo;
+    }
+
     // Nodes whose children a decoding table depends on (see Decoder); set by the decoder.
     uint8_t watched[T] = {};
     bool watchedChanged = false;
@@ -128,36 +197,9 @@ struct Huffman {
             const unsigned k = ++freq[c];
             int l = c + 1;
             if (k > freq[l]) {
-                // The node goes after the last one of lower frequency. The frequencies are
-                // sorted (freq[T] bounds them), and runs of equal ones are long in a young
-                // tree: gallop, then bisect.
-                int lo = l, hi = l + 1, step = 1;
-                while (hi < T && k > freq[hi]) {
-                    lo = hi;
-                    step <<= 1;
-                    hi = std::min(lo + step, T);
-                }
-                while (hi - lo > 1) {
-                    const int m = (lo + hi) / 2;
-                    const bool below = k > freq[m];
-                    lo = below ? m : lo;
-                    hi = below ? hi : m;
-                }
-                l = lo;
-                freq[c] = freq[l];
-                freq[l] = Freq(k);
+                l = exchange(c, k);
                 if constexpr (Watch)
                     watchedChanged |= (watched[c] | watched[l]) != 0;
-                const int i = son[c];
-                prnt[i] = Node(l);
-                if (i < T)
-                    prnt[i + 1] = Node(l);
-                const int j = son[l];
-                son[l] = Node(i);
-                prnt[j] = Node(c);
-                if (j < T)
-                    prnt[j + 1] = Node(c);
-                son[c] = Node(j);
                 c = l;
             }
         } while ((c = prnt[c]) != 0);
@@ -167,16 +209,21 @@ struct Huffman {
 // Bit output exactly as the format's 16-bit put buffer behaves, into a growing byte array.
 class BitWriter {
 public:
-    explicit BitWriter(qsizetype reserve) { m_out.reserve(reserve); }
+    explicit BitWriter(qsizetype reserve) : m_out(std::max<qsizetype>(reserve, 64), Qt::Uninitialized) {}
     void put(int l, unsigned c)
     {
         m_buf = uint16_t(m_buf | (c >> m_len));
         m_len += l;
         if (m_len >= 8) {
-            m_out.push_back(char(m_buf >> 8));
+            if (m_at + 2 > m_out.size()) [[unlikely]]
+                m_out.resize(m_out.size() * 2);
+            char* out = m_out.data() + m_at;
+            out[0] = char(m_buf >> 8);
+            ++m_at;
             m_len -= 8;
             if (m_len >= 8) {
-                m_out.push_back(char(m_buf & 0xFF));
+                out[1] = char(m_buf & 0xFF);
+                ++m_at;
                 m_len -= 8;
                 m_buf = uint16_t(c << (l - m_len));
             } else {
@@ -186,13 +233,15 @@ public:
     }
     QByteArray finish()
     {
+        m_out.resize(m_at);
         if (m_len != 0)
             m_out.push_back(char(m_buf >> 8));
         return std::move(m_out);
     }
 
 private:
-    QByteArray m_out;
+    QByteArray m_out; // written up to m_at, grown by doubling
+    qsizetype m_at = 0;
     uint16_t m_buf = 0;
     int m_len = 0;
 };
@@ -258,90 +307,173 @@ private:
 struct Encoder {
     Huffman huff;
     uint8_t window[N + F - 1 + WindowPad];
-    int lson[N + 257];
-    int rson[N + 257];
-    int dad[N + 257];
+    // A node of the match-search trees: bytes 1 to 4 of its string as one big-endian number
+    // (most steps of a search are decided by them) and its children (0 left, 1 right). Eight
+    // bytes a node keep the trees in the first-level cache.
+    struct TreeNode {
+        uint32_t head;
+        uint16_t child[2];
+    };
+    TreeNode node[N + 257];
+    uint16_t dad[N + 257];
     int matchPosition = 0;
     int matchLength = 0;
 
-    // Number of equal bytes of window[a..] and window[b..], from offset 1, at most F; and the
-    // sign of the first difference.
-    inline int compareFrom1(const uint8_t* key, const uint8_t* other, int& cmp) const
+    uint32_t headAt(int r) const
     {
-        int i = 1;
-        if constexpr (std::endian::native == std::endian::little) {
-            while (i < F) {
-                uint64_t x, y;
-                std::memcpy(&x, key + i, 8);
-                std::memcpy(&y, other + i, 8);
-                const uint64_t d = x ^ y;
-                if (d != 0) {
-                    const int at = i + std::countr_zero(d) / 8;
-                    if (at >= F)
-                        break;
-                    cmp = int(key[at]) - int(other[at]);
-                    return at;
+        uint32_t w;
+        std::memcpy(&w, &window[r + 1], 4);
+        if constexpr (std::endian::native == std::endian::little)
+            w = __builtin_bswap32(w);
+        return w;
+    }
+
+    // Number of equal bytes of key[] and other[] (at most F), the first five being equal; and
+    // the sign of the first difference (0 when all F are equal).
+    static int compareFrom5(const uint8_t* key, const uint8_t* other, int& cmp)
+    {
+        for (int i = 5; i < F; i += 8) {
+            uint64_t x, y;
+            std::memcpy(&x, key + i, 8);
+            std::memcpy(&y, other + i, 8);
+            if (x != y) {
+                if constexpr (std::endian::native == std::endian::little) {
+                    x = __builtin_bswap64(x);
+                    y = __builtin_bswap64(y);
                 }
-                i += 8;
+                const int at = i + std::countl_zero(x ^ y) / 8;
+                if (at >= F)
+                    break;
+                cmp = x > y ? 1 : -1;
+                return at;
             }
-            cmp = 0;
-            return F;
-        } else {
-            for (; i < F; ++i) {
-                if ((cmp = int(key[i]) - int(other[i])) != 0)
-                    return i;
-            }
-            cmp = 0;
-            return F;
         }
+        cmp = 0;
+        return F;
     }
 
     void insertNode(int r)
     {
-        int cmp = 1;
         const uint8_t* key = &window[r];
+        const uint32_t head = headAt(r);
+        TreeNode& self = node[r];
+        self.head = head;
+        self.child[0] = self.child[1] = NIL;
         int p = N + 1 + key[0];
-        rson[r] = lson[r] = NIL;
-        matchLength = 0;
+        int side = 1;
+        // The longest match wins, and among equally long ones the nearest: the best so far is
+        // the largest of (length, N - 1 - position) taken as one number.
+        int best = 0;
         for (;;) {
-            if (cmp >= 0) {
-                if (rson[p] != NIL) {
-                    p = rson[p];
-                } else {
-                    rson[p] = r;
-                    dad[r] = p;
-                    return;
-                }
+            const int next = node[p].child[side];
+            if (next == NIL) {
+                node[p].child[side] = uint16_t(r);
+                dad[r] = uint16_t(p);
+                matchLength = best >> 12;
+                matchPosition = N - 1 - (best & (N - 1));
+                return;
+            }
+            p = next;
+            const uint32_t other = node[p].head;
+            int i;
+            if (head != other) [[likely]] {
+                i = 1 + std::countl_zero(head ^ other) / 8;
+                side = head > other;
             } else {
-                if (lson[p] != NIL) {
-                    p = lson[p];
-                } else {
-                    lson[p] = r;
-                    dad[r] = p;
-                    return;
-                }
+                int cmp;
+                i = compareFrom5(key, &window[p], cmp);
+                if (i == F)
+                    break;
+                side = cmp > 0;
             }
-            const int i = compareFrom1(key, &window[p], cmp);
-            if (i > THRESHOLD) {
-                const int pos = ((r - p) & (N - 1)) - 1;
-                if (i > matchLength) {
-                    matchPosition = pos;
-                    if ((matchLength = i) >= F)
-                        break;
-                }
-                if (i == matchLength && pos < matchPosition)
-                    matchPosition = pos;
-            }
+            const int pos = ((r - p) & (N - 1)) - 1;
+            const int candidate = i > THRESHOLD ? (i << 12) | (N - 1 - pos) : 0;
+            best = std::max(best, candidate);
         }
+        matchLength = F;
+        matchPosition = ((r - p) & (N - 1)) - 1;
+        // The same string again: the newer one takes the older one's place.
         dad[r] = dad[p];
-        lson[r] = lson[p];
-        rson[r] = rson[p];
-        dad[lson[p]] = r;
-        dad[rson[p]] = r;
-        if (rson[dad[p]] == p)
-            rson[dad[p]] = r;
-        else
-            lson[dad[p]] = r;
+        self.child[0] = node[p].child[0];
+        self.child[1] = node[p].child[1];
+        dad[self.child[0]] = uint16_t(r);
+        dad[self.child[1]] = uint16_t(r);
+        TreeNode& up = node[dad[p]];
+        up.child[up.child[1] == p] = uint16_t(r);
+        dad[p] = NIL;
+    }
+
+    // Compares the string at r (bytes 1 to 4 in `head`) with the one at p: the sign, 0 when
+    // all F bytes are equal.
+    int compareStrings(int r, uint32_t head, int p) const
+    {
+        const uint32_t other = node[p].head;
+        if (head != other)
+            return head > other ? 1 : -1;
+        int cmp;
+        compareFrom5(&window[r], &window[p], cmp);
+        return cmp;
+    }
+
+    // Puts the string at r in its tree, as insertNode() would, when nobody needs the match it
+    // would find: only the tree must come out the same, and a tree ordered on the strings has
+    // one place for each new one (or one equal node for it to replace), however it is found.
+    // The search starts at `near`, a node of the same tree whose string shares a long start
+    // with r's, and climbs only as far as the range of a subtree holds r.
+    void insertNear(int r, int near)
+    {
+        const uint32_t head = headAt(r);
+        TreeNode& self = node[r];
+        self.head = head;
+        self.child[0] = self.child[1] = NIL;
+        int cmp = compareStrings(r, head, near);
+        if (cmp == 0)
+            return replaceNode(r, near);
+        // `bound` is the last node known to lie on r's side: r's place is in the subtree on
+        // its side as soon as an ancestor beyond r closes the range.
+        const int side = cmp > 0;
+        int bound = near;
+        int from = near;
+        int up = dad[near];
+        while (up <= N) {
+            if (node[up].child[side] != from) { // r's side of `up`'s subtree: `up` is beyond `from`
+                const int c = compareStrings(r, head, up);
+                if (c == 0)
+                    return replaceNode(r, up);
+                if ((c > 0) != bool(side))
+                    break;
+                bound = up;
+            }
+            from = up;
+            up = dad[up];
+        }
+        int p = bound;
+        int dir = side;
+        for (;;) {
+            const int next = node[p].child[dir];
+            if (next == NIL) {
+                node[p].child[dir] = uint16_t(r);
+                dad[r] = uint16_t(p);
+                return;
+            }
+            p = next;
+            const int c = compareStrings(r, head, p);
+            if (c == 0)
+                return replaceNode(r, p);
+            dir = c > 0;
+        }
+    }
+
+    // r takes the place of p, whose string is the same.
+    void replaceNode(int r, int p)
+    {
+        dad[r] = dad[p];
+        node[r].child[0] = node[p].child[0];
+        node[r].child[1] = node[p].child[1];
+        dad[node[r].child[0]] = uint16_t(r);
+        dad[node[r].child[1]] = uint16_t(r);
+        TreeNode& up = node[dad[p]];
+        up.child[up.child[1] == p] = uint16_t(r);
         dad[p] = NIL;
     }
 
@@ -350,45 +482,46 @@ struct Encoder {
         if (dad[p] == NIL)
             return;
         int q;
-        if (rson[p] == NIL) {
-            q = lson[p];
-        } else if (lson[p] == NIL) {
-            q = rson[p];
+        TreeNode& n = node[p];
+        if (n.child[1] == NIL) {
+            q = n.child[0];
+        } else if (n.child[0] == NIL) {
+            q = n.child[1];
         } else {
-            q = lson[p];
-            if (rson[q] != NIL) {
+            q = n.child[0];
+            if (node[q].child[1] != NIL) {
                 do {
-                    q = rson[q];
-                } while (rson[q] != NIL);
-                rson[dad[q]] = lson[q];
-                dad[lson[q]] = dad[q];
-                lson[q] = lson[p];
-                dad[lson[p]] = q;
+                    q = node[q].child[1];
+                } while (node[q].child[1] != NIL);
+                node[dad[q]].child[1] = node[q].child[0];
+                dad[node[q].child[0]] = dad[q];
+                node[q].child[0] = n.child[0];
+                dad[n.child[0]] = uint16_t(q);
             }
-            rson[q] = rson[p];
-            dad[rson[p]] = q;
+            node[q].child[1] = n.child[1];
+            dad[n.child[1]] = uint16_t(q);
         }
         dad[q] = dad[p];
-        if (rson[dad[p]] == p)
-            rson[dad[p]] = q;
-        else
-            lson[dad[p]] = q;
+        TreeNode& up = node[dad[p]];
+        up.child[up.child[1] == p] = uint16_t(q);
         dad[p] = NIL;
     }
 
     void encodeChar(BitWriter& out, int c)
     {
+        // The code is the path from the leaf up; the update then walks the same path, at least
+        // until a node changes place, and can take it from here instead of from the tree.
+        int path[T];
+        int depth = 0;
         unsigned code = 0;
-        int len = 0;
         int k = huff.prnt[c + T];
         do {
-            code >>= 1;
-            if (k & 1)
-                code += 0x8000;
-            ++len;
+            path[depth++] = k;
+            code = (code >> 1) | ((unsigned(k) & 1u) << 15);
         } while ((k = huff.prnt[k]) != R);
-        out.put(len, code);
-        huff.update(c);
+        out.put(depth, code);
+        path[depth++] = R;
+        huff.updateAlong(c, path, depth);
     }
 
     void encodePosition(BitWriter& out, unsigned c)
@@ -399,14 +532,13 @@ struct Encoder {
         out.put(6, (c & 0x3F) << 10);
     }
 
-    QByteArray run(const uint8_t* in, qsizetype size)
+    // The symbols of the input: literal(byte) and match(length, position) in order. Finding
+    // them needs only the window and the search trees; coding them only the Huffman tree.
+    template <typename Sink>
+    void parse(const uint8_t* in, qsizetype size, Sink& sink)
     {
-        if (size == 0)
-            return QByteArray();
-        BitWriter out(size / 2 + 64);
-        huff.start();
         for (int i = N + 1; i <= N + 256; ++i)
-            rson[i] = NIL;
+            node[i].child[1] = NIL;
         for (int i = 0; i < N; ++i)
             dad[i] = NIL;
         std::memset(window, 0, sizeof window);
@@ -425,12 +557,14 @@ struct Encoder {
                 matchLength = len;
             if (matchLength <= THRESHOLD) {
                 matchLength = 1;
-                encodeChar(out, window[r]);
+                sink.literal(window[r]);
             } else {
-                encodeChar(out, 255 - THRESHOLD + matchLength);
-                encodePosition(out, unsigned(matchPosition));
+                sink.match(matchLength, matchPosition);
             }
             const int last = matchLength;
+            // The string the match copies: its successors are the nearest neighbours of the
+            // strings inserted next (see insertNear).
+            const int source = last > 1 ? ((r - matchPosition - 1) & (N - 1)) : -1;
             int i = 0;
             for (; i < last && pos < size; ++i) {
                 const uint8_t c = in[pos++];
@@ -440,7 +574,11 @@ struct Encoder {
                     window[s + N] = c;
                 s = (s + 1) & (N - 1);
                 r = (r + 1) & (N - 1);
-                insertNode(r);
+                const int near = (source + i + 1) & (N - 1);
+                if (i + 1 < last && source >= 0 && dad[near] != NIL && near != r)
+                    insertNear(r, near);
+                else
+                    insertNode(r);
             }
             for (; i < last; ++i) {
                 deleteNode(s);
@@ -450,6 +588,96 @@ struct Encoder {
                     insertNode(r);
             }
         } while (len > 0);
+    }
+
+    // Codes each symbol as it is found.
+    struct DirectSink {
+        Encoder& e;
+        BitWriter& out;
+        void literal(int c) { e.encodeChar(out, c); }
+        void match(int length, int position)
+        {
+            e.encodeChar(out, 255 - THRESHOLD + length);
+            e.encodePosition(out, unsigned(position));
+        }
+    };
+
+    QByteArray run(const uint8_t* in, qsizetype size)
+    {
+        if (size == 0)
+            return QByteArray();
+        BitWriter out(size / 2 + 64);
+        huff.start();
+        if (size >= PipelineFrom)
+            return runPipelined(in, size, out);
+        DirectSink sink{*this, out};
+        parse(in, size, sink);
+        return out.finish();
+    }
+
+    // A large input is parsed on this thread while a second one codes the symbols found so
+    // far: the two halves share nothing but the symbols, handed over in blocks.
+    static constexpr qsizetype PipelineFrom = 256 * 1024;
+    static constexpr size_t BlockSymbols = 32 * 1024;
+    struct Handover {
+        std::mutex mutex;
+        std::condition_variable ready;
+        std::deque<std::vector<uint32_t>> blocks;
+        bool done = false;
+    };
+    struct QueueSink {
+        Handover& h;
+        std::vector<uint32_t> block;
+        // A symbol and its position in one number: symbol << 12 | position.
+        void literal(int c) { push(uint32_t(c) << 12); }
+        void match(int length, int position) { push(uint32_t(255 - THRESHOLD + length) << 12 | uint32_t(position)); }
+        void push(uint32_t symbol)
+        {
+            block.push_back(symbol);
+            if (block.size() == BlockSymbols)
+                flush(false);
+        }
+        void flush(bool last)
+        {
+            {
+                std::unique_lock lock(h.mutex);
+                if (!block.empty())
+                    h.blocks.push_back(std::move(block));
+                h.done = last;
+            }
+            h.ready.notify_one();
+            block = {};
+            block.reserve(BlockSymbols);
+        }
+    };
+
+    QByteArray runPipelined(const uint8_t* in, qsizetype size, BitWriter& out)
+    {
+        Handover h;
+        std::thread coder([this, &h, &out] {
+            for (;;) {
+                std::vector<uint32_t> block;
+                {
+                    std::unique_lock lock(h.mutex);
+                    h.ready.wait(lock, [&h] { return h.done || !h.blocks.empty(); });
+                    if (h.blocks.empty())
+                        return;
+                    block = std::move(h.blocks.front());
+                    h.blocks.pop_front();
+                }
+                for (const uint32_t symbol : block) {
+                    const int c = int(symbol >> 12);
+                    encodeChar(out, c);
+                    if (c >= 256)
+                        encodePosition(out, symbol & (N - 1));
+                }
+            }
+        });
+        QueueSink sink{h, {}};
+        sink.block.reserve(BlockSymbols);
+        parse(in, size, sink);
+        sink.flush(true);
+        coder.join();
         return out.finish();
     }
 };

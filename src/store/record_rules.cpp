@@ -109,7 +109,7 @@ void RecordRules::installPatient()
         tb.enableControls();
     };
     t.beforePost = [this](Table& tb) {
-        if (!m_dm.visitStamp)
+        if (!m_dm.visitStamp && !m_dm.closing)
             checkPatient(tb);
     };
     t.afterPost = [this](Table&) {

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <algorithm>
 
 namespace {
@@ -19,7 +20,23 @@ bool isMemo(const FieldDef& f)
     return FieldTypes::isBlob(f.type) && FieldTypes::valueKind(f.type) == ValueKind::Text;
 }
 
-QString nativePath(const QString& path) { return QDir::toNativeSeparators(path); }
+QString nativePath(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+// Memo values shorter than this stay plain in memory: their code would be no shorter, and
+// coding each one when a large table loads costs more than the whole file's expansion.
+constexpr qsizetype MinCompressedMemo = 128;
+
+// The text of a text value without copying it (QString values; others converted).
+const QString& textRef(const QVariant& v, QString& scratch)
+{
+    if (v.typeId() == QMetaType::QString)
+        return *static_cast<const QString*>(v.constData());
+    scratch = v.toString();
+    return scratch;
+}
 } // namespace
 
 Table::Table(const QString& name, QObject* parent) : QObject(parent), m_name(name) {}
@@ -177,7 +194,10 @@ QVariant Table::stored(int field, const QVariant& v) const
     if (v.isNull() || !m_memoCompression || !isMemo(m_fields[size_t(field)]) ||
         v.typeId() == QMetaType::QByteArray)
         return v;
-    return LzhContainer::compressBlob(v.toString().toUtf8());
+    const QByteArray utf8 = v.toString().toUtf8();
+    if (utf8.size() < MinCompressedMemo)
+        return v;
+    return LzhContainer::compressBlob(utf8);
 }
 
 QVariant Table::expanded(int, const QVariant& v) const
@@ -189,42 +209,50 @@ QVariant Table::expanded(int, const QVariant& v) const
 
 // ---- streams and files -----------------------------------------------------------------
 
-QByteArray Table::plainStream() const
+const QByteArray& Table::encodedRow(Row& row) const
+{
+    if (row.encoded.isEmpty())
+        row.encoded = TableFile::encodeRow(m_fields, row);
+    return row.encoded;
+}
+
+Table::Snapshot Table::snapshot() const
 {
     requireActive();
+    Snapshot snap;
+    snap.header = TableFile::header(m_fields, m_indexes);
     // Every row is written, in the active order, whatever the filter shows.
-    std::vector<const Row*> rows(m_sorted.begin(), m_sorted.end());
-    return TableFile::write(m_fields, m_indexes, rows);
+    snap.rows.reserve(m_sorted.size());
+    for (Row* r : m_sorted)
+        snap.rows.push_back(encodedRow(*r));
+    return snap;
+}
+
+QByteArray Table::Snapshot::stream() const
+{
+    return TableFile::assemble(header, rows);
+}
+
+qsizetype Table::Snapshot::size() const
+{
+    qsizetype n = header.size() + 2;
+    for (const QByteArray& r : rows)
+        n += r.size();
+    return n;
+}
+
+QByteArray Table::plainStream() const
+{
+    return snapshot().stream();
 }
 
 void Table::adopt(TableData&& data)
 {
     m_fields = std::move(data.fields);
     m_indexes = std::move(data.indexes);
-    const auto active = std::find_if(m_indexes.begin(), m_indexes.end(),
-                                     [this](const IndexDef& d) { return d.name == m_activeIndex; });
-    if (active == m_indexes.end())
+    if (std::none_of(m_indexes.begin(), m_indexes.end(),
+                     [this](const IndexDef& d) { return d.name == m_activeIndex; }))
         m_activeIndex.clear();
-    // The order's field positions belong to the old definitions: find its fields again by
-    // name (an index's as the new definitions give them). When one is missing, the rows keep
-    // the file's order.
-    const QStringList orderFields = active != m_indexes.end() ? active->fieldList() : m_order.names;
-    if (active != m_indexes.end()) {
-        m_order.caseInsensitive = active->caseInsensitive;
-        m_order.descending = active->descending;
-    }
-    m_order.fields.clear();
-    m_order.names.clear();
-    for (const QString& name : orderFields) {
-        const int i = fieldIndex(name);
-        if (i < 0) {
-            m_order = Order{};
-            m_activeIndex.clear();
-            break;
-        }
-        m_order.fields.push_back(i);
-        m_order.names << name;
-    }
     m_store.clear();
     m_store.reserve(data.rows.size());
     for (Row& r : data.rows) {
@@ -239,6 +267,8 @@ void Table::adopt(TableData&& data)
     m_autoInc = std::max(m_autoInc, data.autoIncMax);
     m_buffer.clear();
     m_state = TableState::Browse;
+    // The file's fields may stand in another order: the browse order follows them by name.
+    resolveOrder();
     rebuildOrder();
     setCursor(m_view.empty() ? -1 : 0, false);
     notifyReset();
@@ -259,14 +289,27 @@ void Table::saveToFile(const QString& path, FileForm form) const
     saveStream(path, plainStream(), form);
 }
 
+QString Table::temporaryFile(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".$$$");
+}
+
 void Table::saveStream(const QString& path, const QByteArray& plain, FileForm form)
 {
     if (form == FileForm::None)
         fail(QStringLiteral("No format specified."));
-    const bool ok = form == FileForm::Compressed ? SafeSave::save(path, LzhContainer::compressTable(plain))
-                                                 : SafeSave::save(path, plain);
-    if (!ok)
+    const QByteArray bytes = form == FileForm::Compressed ? LzhContainer::compressTable(plain) : plain;
+    if (!SafeSave::saveVia(path, temporaryFile(path), bytes))
         fail(QStringLiteral("Cannot create file \"%1\".").arg(nativePath(path)));
+}
+
+void Table::save() const
+{
+    if (onSave)
+        onSave();
+    else
+        saveToFile(m_fileName, m_form);
 }
 
 void Table::loadFromFile(const QString& path, FileForm form)
@@ -308,8 +351,11 @@ int Table::compareValues(const QVariant& a, const QVariant& b, int field, bool c
     case ValueKind::Text:
         break;
     }
-    const QString x = expanded(field, a).toString();
-    const QString y = expanded(field, b).toString();
+    QString xs, ys;
+    const QString& x =
+        a.typeId() == QMetaType::QByteArray ? (xs = expanded(field, a).toString()) : textRef(a, xs);
+    const QString& y =
+        b.typeId() == QMetaType::QByteArray ? (ys = expanded(field, b).toString()) : textRef(b, ys);
     const int c = x.compare(y, ci ? Qt::CaseInsensitive : Qt::CaseSensitive);
     return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
@@ -331,9 +377,64 @@ void Table::rebuildOrder()
     for (auto& r : m_store)
         m_sorted.push_back(r.get());
     if (!m_order.fields.empty())
-        std::stable_sort(m_sorted.begin(), m_sorted.end(),
-                         [this](const Row* a, const Row* b) { return less(a, b); });
+        sortRows(m_sorted);
     rebuildView();
+}
+
+// less() over all rows at once: the texts of the order are taken out once (folded when case
+// does not count, as QString's case-insensitive comparison folds each character) rather than
+// in each of the n log n comparisons.
+void Table::sortRows(std::vector<Row*>& rows) const
+{
+    const size_t n = rows.size();
+    const size_t width = m_order.fields.size();
+    std::vector<QString> texts(n * width);
+    std::vector<char> isText(width), isNull(n * width);
+    for (size_t j = 0; j < width; ++j)
+        isText[j] = FieldTypes::valueKind(m_fields[size_t(m_order.fields[j])].type) == ValueKind::Text;
+    for (size_t i = 0; i < n; ++i) {
+        for (size_t j = 0; j < width; ++j) {
+            const QVariant& v = rows[i]->values[size_t(m_order.fields[j])];
+            isNull[i * width + j] = v.isNull();
+            if (!isText[j] || v.isNull())
+                continue;
+            QString t = expanded(m_order.fields[j], v).toString();
+            if (m_order.caseInsensitive) {
+                for (QChar& c : t)
+                    if (!c.isSurrogate())
+                        c = QChar(char16_t(QChar::toCaseFolded(char32_t(c.unicode()))));
+            }
+            texts[i * width + j] = std::move(t);
+        }
+    }
+    auto before = [&](size_t a, size_t b) {
+        for (size_t j = 0; j < width; ++j) {
+            int c;
+            const bool an = isNull[a * width + j], bn = isNull[b * width + j];
+            if (an || bn) {
+                c = an == bn ? 0 : an ? -1 : 1;
+            } else if (isText[j]) {
+                c = texts[a * width + j].compare(texts[b * width + j]);
+            } else {
+                const int f = m_order.fields[j];
+                c = compareValues(rows[a]->values[size_t(f)], rows[b]->values[size_t(f)], f, m_order.caseInsensitive);
+            }
+            if (c != 0)
+                return m_order.descending ? c > 0 : c < 0;
+        }
+        return false;
+    };
+    std::vector<size_t> order(n);
+    for (size_t i = 0; i < n; ++i)
+        order[i] = i;
+    // A file is written in its active order: when it is loaded in that order, nothing moves.
+    if (std::is_sorted(order.begin(), order.end(), before))
+        return;
+    std::stable_sort(order.begin(), order.end(), before);
+    std::vector<Row*> sorted(n);
+    for (size_t i = 0; i < n; ++i)
+        sorted[i] = rows[order[i]];
+    rows = std::move(sorted);
 }
 
 bool Table::passes(const Row* row) const
@@ -361,10 +462,9 @@ void Table::setActiveIndex(const QString& name)
                                [&name](const IndexDef& d) { return d.name.compare(name, Qt::CaseInsensitive) == 0; });
         if (it == m_indexes.end())
             fail(QStringLiteral("%1: Index '%2' not found").arg(m_name, name));
-        for (const QString& f : it->fieldList()) {
+        for (const QString& f : it->fieldList())
             order.fields.push_back(requireField(f));
-            order.names << f;
-        }
+        order.names = it->fieldList();
         order.caseInsensitive = it->caseInsensitive;
         order.descending = it->descending;
         m_activeIndex = it->name;
@@ -381,13 +481,28 @@ void Table::setActiveIndex(const QString& name)
     }
 }
 
+void Table::resolveOrder()
+{
+    std::vector<int> fields;
+    for (const QString& name : m_order.names) {
+        const int i = fieldIndex(name);
+        if (i < 0) {
+            // The order's field is gone: rows stay in the file's order.
+            m_order = Order();
+            m_activeIndex.clear();
+            return;
+        }
+        fields.push_back(i);
+    }
+    m_order.fields = std::move(fields);
+}
+
 void Table::sortOn(const QString& fields, bool caseInsensitive)
 {
     Order order;
-    for (const QString& f : fields.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+    order.names = fields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    for (const QString& f : order.names)
         order.fields.push_back(requireField(f));
-        order.names << f;
-    }
     order.caseInsensitive = caseInsensitive;
     m_order = order;
     m_activeIndex.clear();
@@ -595,6 +710,13 @@ QVariant Table::valueAt(int position, int field) const
     return expanded(field, m_view[size_t(position)]->values[size_t(field)]);
 }
 
+QVariant Table::storedValueAt(int index, int field) const
+{
+    if (index < 0 || index >= int(m_store.size()) || field < 0 || field >= int(m_fields.size()))
+        return QVariant();
+    return expanded(field, m_store[size_t(index)]->values[size_t(field)]);
+}
+
 QVariant Table::rowValue(const Row& row, int field) const
 {
     if (field < 0 || size_t(field) >= row.values.size())
@@ -744,8 +866,12 @@ bool Table::post()
     for (size_t i = 0; i < m_fields.size(); ++i)
         if (m_fields[i].type == FieldType::AutoInc && !values[i].isNull())
             m_autoInc = std::max<qint64>(m_autoInc, values[i].toInt());
+    QByteArray before;
     if (target) {
+        if (m_logChanges)
+            before = encodedRow(*target);
         target->values = std::move(values);
+        target->encoded.clear();
         m_sorted.erase(std::find(m_sorted.begin(), m_sorted.end(), target));
     } else {
         auto row = std::make_unique<Row>();
@@ -753,6 +879,8 @@ bool Table::post()
         target = row.get();
         m_store.push_back(std::move(row));
     }
+    if (m_logChanges)
+        logChange(std::move(before), target);
     // Into its place in the active order, after rows with equal keys.
     auto at = std::upper_bound(m_sorted.begin(), m_sorted.end(), target,
                                [this](const Row* a, const Row* b) { return less(a, b); });
@@ -799,6 +927,8 @@ bool Table::deleteRow()
         return false;
     m_buffer.clear();
     const int position = m_cursor;
+    if (m_logChanges)
+        logChange(encodedRow(*row), nullptr);
     m_sorted.erase(std::find(m_sorted.begin(), m_sorted.end(), row));
     m_view.erase(std::find(m_view.begin(), m_view.end(), row));
     m_store.erase(std::find_if(m_store.begin(), m_store.end(), [row](const auto& p) { return p.get() == row; }));
@@ -810,6 +940,87 @@ bool Table::deleteRow()
     if (afterScroll)
         afterScroll(*this);
     return true;
+}
+
+// ---- change log ------------------------------------------------------------------------
+
+void Table::setChangeLog(bool on)
+{
+    m_logChanges = on;
+    if (!on)
+        m_changes.clear();
+}
+
+void Table::logChange(QByteArray before, const Row* after)
+{
+    Change c;
+    c.before = std::move(before);
+    if (after)
+        c.after = encodedRow(*const_cast<Row*>(after));
+    m_changes.push_back(std::move(c));
+}
+
+std::vector<Table::Change> Table::takeChanges()
+{
+    return std::exchange(m_changes, {});
+}
+
+void Table::restoreChanges(std::vector<Change> changes)
+{
+    changes.insert(changes.end(), std::make_move_iterator(m_changes.begin()),
+                   std::make_move_iterator(m_changes.end()));
+    m_changes = std::move(changes);
+}
+
+int Table::applyChanges(const std::vector<Change>& changes)
+{
+    requireActive();
+    if (changes.empty())
+        return 0;
+    QHash<QByteArray, std::vector<Row*>> byBytes;
+    byBytes.reserve(qsizetype(m_store.size()));
+    for (auto& r : m_store)
+        byBytes[encodedRow(*r)].push_back(r.get());
+    int unmatched = 0;
+    for (const Change& c : changes) {
+        Row* row = nullptr;
+        if (!c.before.isEmpty()) {
+            auto it = byBytes.find(c.before);
+            if (it != byBytes.end() && !it->empty()) {
+                row = it->back();
+                it->pop_back();
+            } else {
+                ++unmatched;
+            }
+        }
+        if (c.after.isEmpty()) {
+            if (row)
+                m_store.erase(std::find_if(m_store.begin(), m_store.end(),
+                                           [row](const auto& p) { return p.get() == row; }));
+            continue;
+        }
+        Row decoded = TableFile::decodeRow(c.after, m_fields);
+        if (!row) {
+            m_store.push_back(std::make_unique<Row>());
+            row = m_store.back().get();
+        }
+        row->values = std::move(decoded.values);
+        row->encoded = c.after;
+        if (m_memoCompression) {
+            for (size_t i = 0; i < m_fields.size(); ++i)
+                row->values[i] = stored(int(i), row->values[i]);
+        }
+        for (size_t i = 0; i < m_fields.size(); ++i)
+            if (m_fields[i].type == FieldType::AutoInc && !row->values[i].isNull())
+                m_autoInc = std::max<qint64>(m_autoInc, row->values[i].toInt());
+        byBytes[c.after].push_back(row);
+    }
+    m_buffer.clear();
+    m_state = TableState::Browse;
+    rebuildOrder();
+    setCursor(m_view.empty() ? -1 : 0, false);
+    notifyReset();
+    return unmatched;
 }
 
 #include "moc_table.cpp"

@@ -30,6 +30,20 @@ class Table : public QObject {
     Q_OBJECT
 public:
     using Handler = std::function<void(Table&)>;
+    // One posted or deleted row as bytes of the table file: `before` empty for a new row,
+    // `after` empty for a deleted one.
+    struct Change {
+        QByteArray before;
+        QByteArray after;
+    };
+    // Every row's bytes in the active order, and what precedes them in the file: enough for
+    // another thread to write the whole file without touching the table.
+    struct Snapshot {
+        QByteArray header;
+        std::vector<QByteArray> rows;
+        QByteArray stream() const;
+        qsizetype size() const;
+    };
 
     explicit Table(const QString& name, QObject* parent = nullptr);
     ~Table() override;
@@ -65,17 +79,34 @@ public:
     void setMemoCompression(bool on);
     bool memoCompression() const { return m_memoCompression; }
 
-    // Whole-table streams. Saving writes every row in the active order, filter or not.
+    // Whole-table streams. Saving writes every row in the active order, filter or not. Each
+    // row's bytes are kept, so only rows changed since they were last written are encoded.
     QByteArray plainStream() const;
+    Snapshot snapshot() const;
     void loadPlainStream(const QByteArray& bytes);
     // Saves through a temporary file renamed over the old one; raises on any failure, the old
     // file then being intact. "No format specified." for FileForm::None.
     void saveToFile(const QString& path, FileForm form) const;
     // The same for a stream taken with plainStream(); touches no table, so any thread may run it.
     static void saveStream(const QString& path, const QByteArray& plain, FileForm form);
-    void save() const { saveToFile(m_fileName, m_form); }
+    // The temporary file a save writes first ("Patient.bin" -> "Patient.$$$").
+    static QString temporaryFile(const QString& path);
+    // Saves the table to its own file, or hands the save to `onSave` when that is set.
+    void save() const;
+    std::function<void()> onSave;
     // Replaces definitions and rows with the file's; on failure the table keeps its rows.
     void loadFromFile(const QString& path, FileForm form);
+
+    // The change log: while on, every post and delete is recorded until taken.
+    void setChangeLog(bool on);
+    std::vector<Change> takeChanges();
+    // Puts changes taken but not stored back in front of any recorded since.
+    void restoreChanges(std::vector<Change> changes);
+    bool hasChanges() const { return !m_changes.empty(); }
+    // Applies logged changes to the rows (no events, no change log): a row whose bytes equal
+    // `before` is replaced or removed. Returns how many found no such row (a change of a row
+    // is then added as a new row, so that no posted row is lost).
+    int applyChanges(const std::vector<Change>& changes);
 
     // Cursor over the visible rows (filter applied) in the active order.
     int rowCount() const { return int(m_view.size()); }
@@ -101,6 +132,8 @@ public:
     void setValue(int field, const QVariant& v);
     // Values of any visible row, for views.
     QVariant valueAt(int position, int field) const;
+    // Values of every row, filter or not, in the order rows were added (0 .. totalRowCount()-1).
+    QVariant storedValueAt(int index, int field) const;
     // Value of a row handed to a filter handler.
     QVariant rowValue(const Row& row, int field) const;
 
@@ -141,15 +174,19 @@ Q_SIGNALS:
 private:
     struct Order {
         std::vector<int> fields;
-        QStringList names; // the fields by name, to find them again in new definitions
+        QStringList names; // the fields by name, to find them again when the fields change
         bool caseInsensitive = false;
         bool descending = false;
     };
+    void resolveOrder();
+    const QByteArray& encodedRow(Row& row) const;
+    void logChange(QByteArray before, const Row* after);
     void requireActive() const;
     int requireField(const QString& name) const;
     bool less(const Row* a, const Row* b) const;
     int compareValues(const QVariant& a, const QVariant& b, int field, bool ci) const;
     void rebuildOrder();
+    void sortRows(std::vector<Row*>& rows) const;
     void rebuildView();
     bool passes(const Row* row) const;
     void setCursor(int position, bool events);
@@ -185,4 +222,6 @@ private:
     BackupRule m_backupRule = BackupRule::None;
     bool m_memoCompression = false;
     qint64 m_autoInc = 0;
+    bool m_logChanges = false;
+    std::vector<Change> m_changes;
 };

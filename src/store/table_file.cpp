@@ -128,6 +128,7 @@ public:
     {
     }
     qsizetype left() const { return m_end - m_p; }
+    const unsigned char* at() const { return m_p; }
     void need(qint64 n) const
     {
         if (n < 0 || n > left())
@@ -176,26 +177,50 @@ public:
         }
     }
     qint32 integer() { return qint32(integerOf(tag(), false)); }
+    // An integer, and whether the writer would have used the same tag for it.
+    qint32 integer(bool& canonical)
+    {
+        const Tag t = tag();
+        const qint32 v = qint32(integerOf(t, false));
+        canonical &= t == (v >= -128 && v <= 127 ? TagInt8 : v >= -32768 && v <= 32767 ? TagInt16 : TagInt32);
+        return v;
+    }
     QString text()
+    {
+        bool canonical = true;
+        return text(canonical);
+    }
+    // A text, and whether the writer would have written it in the same bytes.
+    QString text(bool& canonical)
     {
         const Tag t = tag();
         switch (t) {
         case TagString: {
             const unsigned n = byte();
             const unsigned char* p = take(n);
+            if (isAscii(p, n))
+                return QString::fromLatin1(reinterpret_cast<const char*>(p), n);
+            canonical = false;
             return CodePage::fromCp1252(reinterpret_cast<const char*>(p), n);
         }
         case TagLString: {
             const qint32 n = qFromLittleEndian<qint32>(take(4));
             const unsigned char* p = take(n);
+            if (n > 255 && isAscii(p, n))
+                return QString::fromLatin1(reinterpret_cast<const char*>(p), n);
+            canonical = false;
             return CodePage::fromCp1252(reinterpret_cast<const char*>(p), n);
         }
         case TagUtf8String: {
             const qint32 n = qFromLittleEndian<qint32>(take(4));
             const unsigned char* p = take(n);
-            return QString::fromUtf8(reinterpret_cast<const char*>(p), n);
+            QString s = QString::fromUtf8(reinterpret_cast<const char*>(p), n);
+            if (canonical)
+                canonical = !isAscii(p, n) && s.toUtf8() == QByteArrayView(p, n);
+            return s;
         }
         case TagWString: {
+            canonical = false;
             const qint32 n = qFromLittleEndian<qint32>(take(4));
             const unsigned char* p = take(qint64(n) * 2);
             QString s(n, Qt::Uninitialized);
@@ -207,6 +232,12 @@ public:
         }
     }
     bool boolean() { return tag() == TagTrue; }
+    bool boolean(bool& canonical)
+    {
+        const Tag t = tag();
+        canonical &= t == TagTrue || t == TagFalse;
+        return t == TagTrue;
+    }
     double floating()
     {
         const Tag t = tag();
@@ -214,59 +245,147 @@ public:
             return ExtendedFloat::decode(take(10));
         return double(integerOf(t, true));
     }
+    // A number, and whether writing `written(number)` as an extended gives the same bytes.
+    template <typename Written> double floating(bool& canonical, Written written)
+    {
+        const Tag t = tag();
+        if (t != TagExtended) {
+            canonical = false;
+            return double(integerOf(t, true));
+        }
+        const unsigned char* b = take(10);
+        const double d = ExtendedFloat::decode(b);
+        if (canonical) {
+            unsigned char again[10];
+            written(d, again);
+            canonical = std::memcmp(b, again, 10) == 0;
+        }
+        return d;
+    }
+
+    static bool isAscii(const unsigned char* p, qint64 n)
+    {
+        unsigned char any = 0;
+        for (qint64 i = 0; i < n; ++i)
+            any |= p[i];
+        return any < 0x80;
+    }
 
 private:
     const unsigned char* m_p;
     const unsigned char* m_end;
 };
 
-QVariant readValue(Reader& r, const FieldDef& f, qint64& autoIncMax)
+void encodeDouble(double d, unsigned char out[10])
+{
+    ExtendedFloat::encode(d, out);
+}
+
+// One value by its field's type; `canonical` is cleared when the writer would have written
+// the value in other bytes.
+QVariant readValue(Reader& r, const FieldDef& f, qint64& autoIncMax, bool& canonical)
 {
     switch (f.type) {
     case FieldType::SmallInt:
     case FieldType::Integer:
     case FieldType::Word:
-        return r.integer();
+        return r.integer(canonical);
     case FieldType::AutoInc: {
-        const qint32 v = r.integer();
+        const qint32 v = r.integer(canonical);
         autoIncMax = std::max<qint64>(autoIncMax, v);
         return v;
     }
     case FieldType::Boolean:
-        return r.boolean();
+        return r.boolean(canonical);
     case FieldType::Float:
-        return r.floating();
+        return r.floating(canonical, encodeDouble);
     case FieldType::LargeInt: {
-        const double d = r.floating();
+        const double d = r.floating(canonical, [](double v, unsigned char out[10]) {
+            ExtendedFloat::encodeInteger(
+                std::isfinite(v) && std::fabs(v) < 9.2e18 ? qint64(std::llround(v)) : 0, out);
+        });
         if (!std::isfinite(d) || std::fabs(d) >= 9.2e18)
             valueError();
         return qint64(std::llround(d));
     }
     case FieldType::Currency:
     case FieldType::BCD: {
-        const double d = r.floating();
-        return std::isfinite(d) ? std::round(d * 10000.0) / 10000.0 : d;
+        auto rounded = [](double d) { return std::isfinite(d) ? std::round(d * 10000.0) / 10000.0 : d; };
+        const double d = r.floating(canonical, [&rounded](double v, unsigned char out[10]) {
+            ExtendedFloat::encode(rounded(v), out);
+        });
+        return rounded(d);
     }
     case FieldType::Date:
     case FieldType::Time:
     case FieldType::DateTime: {
-        const double d = r.floating();
-        return d == 0.0 ? QVariant() : QVariant(d);
+        const double d = r.floating(canonical, encodeDouble);
+        if (d == 0.0) {
+            canonical = false; // read back empty, written as such
+            return QVariant();
+        }
+        return QVariant(d);
     }
     default:
-        return r.text();
+        return r.text(canonical);
     }
 }
 
-void readValues(Reader& r, const std::vector<FieldDef>& fields, int version,
-                std::vector<QVariant>& values, qint64& autoIncMax)
+void readValues(Reader& r, const std::vector<FieldDef>& fields, int version, std::vector<QVariant>& values,
+                qint64& autoIncMax, bool& canonical)
 {
     values.resize(fields.size());
     for (size_t i = 0; i < fields.size(); ++i) {
-        const bool isNull = version >= 249 ? r.boolean() : false;
+        const bool isNull = version >= 249 ? r.boolean(canonical) : false;
         if (!isNull)
-            values[i] = readValue(r, fields[i], autoIncMax);
+            values[i] = readValue(r, fields[i], autoIncMax, canonical);
     }
+}
+
+void writeFieldDefs(Writer& w, const std::vector<FieldDef>& fields)
+{
+    w.tag(TagList);
+    for (const FieldDef& f : fields) {
+        w.text(f.name);
+        w.text(FieldTypes::name(f.type));
+        w.integer(f.size);
+        w.text(f.displayName);
+        w.text(f.editMask);
+        w.integer(f.displayWidth);
+        w.boolean(f.required);
+        w.boolean(f.readOnly);
+        w.text(kindName(f.kind));
+        w.text(f.defaultExpression);
+    }
+    w.tag(TagNull);
+}
+
+void writeIndexDefs(Writer& w, const std::vector<IndexDef>& indexes)
+{
+    w.tag(TagList);
+    for (const IndexDef& d : indexes) {
+        w.text(d.name);
+        w.text(d.fields);
+        w.text(d.displayName);
+        w.boolean(d.descending);
+        w.boolean(d.caseInsensitive);
+        w.boolean(d.notMaintained);
+        w.boolean(d.unique);
+    }
+    w.tag(TagNull);
+}
+
+void writeRow(Writer& w, const std::vector<FieldDef>& fields, const Row& row)
+{
+    w.tag(TagList);
+    w.integer(0);
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const QVariant& v = i < row.values.size() ? row.values[i] : QVariant();
+        w.boolean(v.isNull());
+        if (!v.isNull())
+            writeValue(w, fields[i], v);
+    }
+    w.tag(TagNull);
 }
 
 } // namespace
@@ -283,52 +402,70 @@ QByteArray write(const std::vector<FieldDef>& fields, const std::vector<IndexDef
                  const std::vector<const Row*>& rows, const std::function<void(int)>& progress)
 {
     Writer w;
+    w.out = header(fields, indexes);
     w.out.reserve(qsizetype(64 + fields.size() * 48 + rows.size() * (8 + fields.size() * 12)));
-    w.out.append("TPF0", 4);
-    w.integer(Version);
-    w.tag(TagList);
-    for (const FieldDef& f : fields) {
-        w.text(f.name);
-        w.text(FieldTypes::name(f.type));
-        w.integer(f.size);
-        w.text(f.displayName);
-        w.text(f.editMask);
-        w.integer(f.displayWidth);
-        w.boolean(f.required);
-        w.boolean(f.readOnly);
-        w.text(kindName(f.kind));
-        w.text(f.defaultExpression);
-    }
-    w.tag(TagNull);
-    w.tag(TagList);
-    for (const IndexDef& d : indexes) {
-        w.text(d.name);
-        w.text(d.fields);
-        w.text(d.displayName);
-        w.boolean(d.descending);
-        w.boolean(d.caseInsensitive);
-        w.boolean(d.notMaintained);
-        w.boolean(d.unique);
-    }
-    w.tag(TagNull);
     w.tag(TagList);
     const size_t total = rows.size();
     for (size_t n = 0; n < total; ++n) {
         const Row& row = *rows[n];
-        w.tag(TagList);
-        w.integer(0);
-        for (size_t i = 0; i < fields.size(); ++i) {
-            const QVariant& v = i < row.values.size() ? row.values[i] : QVariant();
-            w.boolean(v.isNull());
-            if (!v.isNull())
-                writeValue(w, fields[i], v);
-        }
-        w.tag(TagNull);
+        if (!row.encoded.isEmpty())
+            w.out.append(row.encoded);
+        else
+            writeRow(w, fields, row);
         if (progress && n % 100 == 0)
             progress(int(n * 100 / total));
     }
     w.tag(TagNull);
     return std::move(w.out);
+}
+
+QByteArray header(const std::vector<FieldDef>& fields, const std::vector<IndexDef>& indexes)
+{
+    Writer w;
+    w.out.append("TPF0", 4);
+    w.integer(Version);
+    writeFieldDefs(w, fields);
+    writeIndexDefs(w, indexes);
+    return std::move(w.out);
+}
+
+QByteArray encodeRow(const std::vector<FieldDef>& fields, const Row& row)
+{
+    Writer w;
+    writeRow(w, fields, row);
+    return std::move(w.out);
+}
+
+QByteArray assemble(const QByteArray& head, const std::vector<QByteArray>& rows)
+{
+    qsizetype size = head.size() + 2;
+    for (const QByteArray& r : rows)
+        size += r.size();
+    QByteArray out;
+    out.reserve(size);
+    out.append(head);
+    out.append(char(TagList));
+    for (const QByteArray& r : rows)
+        out.append(r);
+    out.append(char(TagNull));
+    return out;
+}
+
+Row decodeRow(const QByteArray& bytes, const std::vector<FieldDef>& fields)
+{
+    Reader r(bytes);
+    Row row;
+    bool canonical = true;
+    qint64 autoIncMax = 0;
+    r.listBegin();
+    row.status = r.integer();
+    readValues(r, fields, Version, row.values, autoIncMax, canonical);
+    r.listEnd();
+    if (r.left() != 0)
+        valueError();
+    if (canonical)
+        row.encoded = bytes;
+    return row;
 }
 
 bool write(QIODevice& device, const TableData& data)
@@ -402,23 +539,32 @@ TableData read(const QByteArray& bytes, const std::vector<FieldDef>& ownFields,
     // Every row takes at least one byte per field, which bounds the reservation.
     data.rows.reserve(size_t(r.left()) / (data.fields.size() + 3) / 4);
     qint64 autoIncMax = 0;
+    // Only streams of the version written here can hold rows in the writer's exact bytes.
+    const bool current = version == Version;
     r.listBegin();
     while (!r.endOfList()) {
         Row row;
+        const unsigned char* start = r.at();
+        bool canonical = current;
         if (version >= 230) {
             r.listBegin();
-            row.status = r.integer();
-            readValues(r, data.fields, version, row.values, autoIncMax);
+            bool zero = true;
+            row.status = r.integer(zero);
+            canonical &= zero && row.status == 0;
+            readValues(r, data.fields, version, row.values, autoIncMax, canonical);
             while (!r.endOfList()) {
+                canonical = false;
                 RowVersion older;
                 older.status = r.integer();
-                readValues(r, data.fields, version, older.values, autoIncMax);
+                readValues(r, data.fields, version, older.values, autoIncMax, canonical);
                 row.earlier.push_back(std::move(older));
             }
             r.listEnd();
         } else {
-            readValues(r, data.fields, version, row.values, autoIncMax);
+            readValues(r, data.fields, version, row.values, autoIncMax, canonical);
         }
+        if (canonical)
+            row.encoded = QByteArray(reinterpret_cast<const char*>(start), r.at() - start);
         data.rows.push_back(std::move(row));
     }
     r.listEnd();

@@ -70,6 +70,9 @@ struct Row {
     int status = 0;
     std::vector<QVariant> values;
     std::vector<RowVersion> earlier; // earlier versions read from a file; never written
+    // The row as its file holds it (row list, tags and all), kept so that an unchanged row is
+    // not encoded again; empty until known. Whoever changes `values` clears it.
+    QByteArray encoded;
 };
 
 // A whole table as its file holds it.

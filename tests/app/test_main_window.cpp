@@ -4,6 +4,7 @@
 #include "app/help_window.h"
 #include "app/main_window.h"
 #include "app/settings_store.h"
+#include "notes/font_size_box.h"
 #include "platform/clock.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_program_dir.h"
@@ -180,7 +181,7 @@ private Q_SLOTS:
         w.SetupProgram();
         QCOMPARE(w.workspace().currentUser(), QString());
         QCOMPARE(w.workspace().options().noteFolder, QString("C:\\My Documents"));
-        QCOMPARE(w.fontSizeBox()->currentText(), QString("10"));
+        QCOMPARE(w.fontSizeBox()->text(), QString("10"));
         QVERIFY(w.action(Command::QueueOff)->isChecked());
         for (Command id : {Command::PrintQueue, Command::ClearQueue, Command::TransferQueue})
             QVERIFY(!w.action(id)->isVisible());
@@ -217,7 +218,7 @@ private Q_SLOTS:
         w.SetupProgram();
         QCOMPARE(w.workspace().currentUser(), QString("Smith"));
         QCOMPARE(w.workspace().options().noteFolder, QString("/srv/notes"));
-        QCOMPARE(w.fontSizeBox()->currentText(), QString("14"));
+        QCOMPARE(w.fontSizeBox()->text(), QString("14"));
         QVERIFY(w.action(Command(checked))->isChecked());
         QVERIFY(w.action(Command::PrintQueue)->isVisible());
         QVERIFY(!w.hintsEnabled());

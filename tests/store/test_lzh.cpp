@@ -63,6 +63,9 @@ private Q_SLOTS:
         // Enough literals for the root frequency to pass 32768 several times.
         QTest::newRow("random 150k, tree rebuilds") << randomBytes(150000, 3);
         QTest::newRow("register stream") << registerLike(3000);
+        // Large enough to be parsed and coded on two threads.
+        QTest::newRow("register stream, 400k") << registerLike(5000);
+        QTest::newRow("random 300k") << randomBytes(300000, 4);
     }
     void roundTrip()
     {

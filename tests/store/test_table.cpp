@@ -4,7 +4,7 @@
 #include "store/table.h"
 #include "store/table_file.h"
 #include "store/table_model.h"
-#include "support/read_only_folder.h"
+#include "support/fail_device.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -232,9 +232,7 @@ private Q_SLOTS:
         t->post();
         bool raised = false;
         {
-            ReadOnlyFolder readOnly(dir.filePath("sub"));
-            if (!readOnly.held())
-                QSKIP("no way here to stop file creation in a folder");
+            FailingSaves failing(16); // the disk fills up part-way through the new file
             try {
                 t->saveToFile(file, FileForm::Compressed);
             } catch (const MedrovaError& e) {
@@ -245,6 +243,74 @@ private Q_SLOTS:
         QFile f(file);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), before);
+    }
+
+    // A file whose fields stand in another order than the table's: the browse order follows
+    // the index's field by name.
+    void orderFollowsTheFileFields()
+    {
+        auto t = people();
+        fill(*t, {"b", "a"});
+        Table other("other");
+        other.setFieldDefs({FieldDef::make("Memo", FieldType::Memo), FieldDef::make("N", FieldType::Integer),
+                            FieldDef::make("Name", FieldType::String, 10)});
+        other.setIndexDefs({IndexDef::make("ByName", "Name", true)});
+        other.createTable();
+        for (const char* name : {"zulu", "alpha", "mike"}) {
+            other.insert();
+            other.setValue("Name", name);
+            other.setValue("Memo", QString("memo of ") + name);
+            other.post();
+        }
+        t->loadPlainStream(other.plainStream());
+        QCOMPARE(t->activeIndex(), QString("ByName"));
+        QCOMPARE(t->valueAt(0, 2).toString(), QString("alpha"));
+        t->insert();
+        t->setValue("Name", "kilo");
+        t->post();
+        QStringList order;
+        for (int i = 0; i < t->rowCount(); ++i)
+            order << t->valueAt(i, 2).toString();
+        QCOMPARE(order, QStringList({"alpha", "kilo", "mike", "zulu"}));
+    }
+
+    // The change log carries posts and deletes as row bytes; applied to the table as it was,
+    // they give the table as it is.
+    void changeLogReplays()
+    {
+        auto t = people();
+        t->setMemoCompression(true);
+        fill(*t, {"a", "b", "c"});
+        t->insert();
+        t->setValue("Name", "b");
+        t->setValue("N", 9);
+        t->post();
+        auto before = people();
+        before->setMemoCompression(true);
+        before->loadPlainStream(t->plainStream());
+        t->setChangeLog(true);
+        QVERIFY(t->locate({"Name"}, {"b"}));
+        t->edit();
+        t->setValue("Memo", QString(300, 'm')); // held compressed
+        t->post();
+        QVERIFY(t->locate({"Name"}, {"c"}));
+        t->deleteRow();
+        t->insert();
+        t->setValue("Name", "d");
+        t->setValue("N", 10);
+        t->post();
+        const auto changes = t->takeChanges();
+        QCOMPARE(int(changes.size()), 3);
+        QVERIFY(!t->hasChanges());
+        QCOMPARE(before->applyChanges(changes), 0);
+        // Rows of equal names may stand in either order: compare in the order of N.
+        before->setActiveIndex("ByN");
+        t->setActiveIndex("ByN");
+        QCOMPARE(before->plainStream(), t->plainStream());
+        QCOMPARE(TableFile::read(t->plainStream()).rows.size(), size_t(4));
+        // A change whose row is not there still keeps what was posted.
+        QCOMPARE(before->applyChanges({{QByteArray("\x01\x02\x00\x00", 4), changes[0].after}}), 1);
+        QCOMPARE(before->totalRowCount(), 5);
     }
 
     void modelFollowsTable()

@@ -282,6 +282,50 @@ private Q_SLOTS:
             QCOMPARE(e.text(), QString("No format specified."));
         }
     }
+
+    // A row keeps its file bytes only when writing its values gives those same bytes: any
+    // other spelling of a value is written afresh.
+    void rowBytesKeptOnlyAsTheWriterMakesThem_data()
+    {
+        QTest::addColumn<QByteArray>("value"); // null flag and value of the one field
+        QTest::addColumn<QByteArray>("type");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("short text") << B("\x08") + str("Heart") << QByteArray("String") << true;
+        QTest::newRow("short text as long text")
+            << B("\x08\x0c\x05\x00\x00\x00Heart") << QByteArray("String") << false;
+        QTest::newRow("accented, code page") << B("\x08\x06\x01\xe9") << QByteArray("String") << false;
+        QTest::newRow("accented, UTF-8")
+            << B("\x08\x14\x02\x00\x00\x00\xc3\xa9") << QByteArray("String") << true;
+        QTest::newRow("small integer") << B("\x08\x02\x05") << QByteArray("Integer") << true;
+        QTest::newRow("small integer in 32 bits")
+            << B("\x08\x04\x05\x00\x00\x00") << QByteArray("Integer") << false;
+        QTest::newRow("date") << B("\x08") + ext(30000) << QByteArray("Date") << true;
+        QTest::newRow("date 0, read as empty") << B("\x08") + ext(0) << QByteArray("Date") << false;
+        QTest::newRow("date as integer") << B("\x08\x03\x30\x75") << QByteArray("Date") << false;
+        QTest::newRow("boolean") << B("\x08\x09") << QByteArray("Boolean") << true;
+        QTest::newRow("boolean as other tag") << B("\x08\x02") << QByteArray("Boolean") << false;
+        QTest::newRow("null") << B("\x09") << QByteArray("Memo") << true;
+    }
+    void rowBytesKeptOnlyAsTheWriterMakesThem()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(QByteArray, type);
+        QFETCH(bool, kept);
+        const QByteArray row = B("\x01\x02\x00") + value + B("\x00");
+        const QByteArray stream =
+            header + B("\x01") + fieldDef("F", type) + B("\x00\x01\x00\x01") + row + B("\x00");
+        const TableData d = TableFile::read(stream);
+        QCOMPARE(int(d.rows.size()), 1);
+        QCOMPARE(d.rows[0].encoded, kept ? row : QByteArray());
+        // Either way the table writes what the writer makes of the values.
+        Row fresh;
+        fresh.values = d.rows[0].values;
+        Table t("t");
+        t.loadPlainStream(stream);
+        QCOMPARE(t.plainStream(), TableFile::header(d.fields, d.indexes) + B("\x01") +
+                                      TableFile::encodeRow(d.fields, fresh) + B("\x00"));
+        QCOMPARE(TableFile::decodeRow(TableFile::encodeRow(d.fields, fresh), d.fields).values, fresh.values);
+    }
 };
 
 MEDROVA_GUILESS_TEST_MAIN(TestTableFile)
