@@ -1,10 +1,5 @@
 #include "app/frame_rules.h"
 
-#include "app/settings_store.h"
-#include "platform/ini_file.h"
-
-#include <QFileInfo>
-
 namespace FrameRules {
 
 QString windowCaption(const QString& title, bool noteOpen, const QString& noteFile)
@@ -76,14 +71,6 @@ int daysSinceBackup(const QDate& lastBackup, const QDate& today)
 bool backupDue(const QDate& lastBackup, const QDate& today, int interval)
 {
     return daysSinceBackup(lastBackup, today) > interval - 1;
-}
-
-QString startupUser()
-{
-    const QString last = IniReadText(QStringLiteral("User"), QStringLiteral("LastUserName"), QString());
-    if (last.isEmpty())
-        return QString();
-    return IniFile::load(mainIniPath()).hasSection(last) ? last : QString();
 }
 
 } // namespace FrameRules

@@ -1,7 +1,7 @@
 #pragma once
 // The small rules of the main window's frame, kept out of the window so that they are tested
 // on their own: captions, the pick panel switch, the status-bar key texts, the grid rows the
-// pick panel's height buys, the backup reminder and who the current user is at start-up.
+// pick panel's height buys and the backup reminder.
 
 #include <QDate>
 #include <QString>
@@ -36,9 +36,5 @@ int smallestPickPanelHeight(int designHeight, int patientGridHeight, int diagnos
 // Days from the last backup through today, both counted, never below 0.
 int daysSinceBackup(const QDate& lastBackup, const QDate& today);
 bool backupDue(const QDate& lastBackup, const QDate& today, int interval);
-
-// The user recorded by User/LastUserName when that user's section exists, else "" (no user:
-// user keys then read from a section with an empty name and take their defaults).
-QString startupUser();
 
 } // namespace FrameRules

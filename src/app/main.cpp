@@ -54,11 +54,22 @@ int main(int argc, char** argv)
     std::optional<SpellChecker> speller;
     std::optional<RegisterNames> registerNames;
     TMainForm mainForm;
-    if (!mainForm.isPrimaryInstance()) {
+    const auto finish = [&](int rc) {
+        // The tables are written as the data module goes.
+        if (dataModule) {
+            try {
+                dataModule->shutDown();
+            } catch (const MedrovaError& e) {
+                prompter.error(e.text());
+            }
+        }
+        SpellChecker::install(nullptr);
         Prompter::install(nullptr);
         PrinterList::install(nullptr);
-        return 0;
-    }
+        return rc;
+    };
+    if (!mainForm.isPrimaryInstance())
+        return finish(0);
     auto* splash = new TFormSplash;
     splash->show();
     QCoreApplication::processEvents();
@@ -71,35 +82,29 @@ int main(int argc, char** argv)
         splash->close();
         prompter.error(e.text());
         delete splash;
-        Prompter::install(nullptr);
-        PrinterList::install(nullptr);
-        return 1;
+        dataModule.reset();
+        return finish(1);
     }
     delete splash;
 
     speller.emplace(SpellChecker::findDictionaries(), ProgramDir::file(SpellChecker::customFileName()));
     SpellChecker::install(&*speller);
-    if (!speller->customFileError().isEmpty())
-        prompter.warning(speller->customFileError());
     registerNames.emplace(dataModule->kbmTablePatient(), *speller);
 
-    mainForm.SetupProgram();
+    // The users come first; declining the first-use setup ends the program.
+    if (!mainForm.SetupProgram(*dataModule))
+        return finish(0);
     // The panes and the note tabs over the opened tables, with the Add Diagnosis dialog.
     mainForm.attachDataModule(*dataModule);
     QCoreApplication::processEvents();
-    // The login check comes here, with the users and their password.
+    // The login password, before any other window: a cancelled login ends the program before
+    // the main window, and with it any patient or presentation, has been shown.
+    if (!mainForm.ConfirmPassword())
+        return finish(0);
+    if (!speller->customFileError().isEmpty())
+        prompter.warning(speller->customFileError());
     mainForm.createLongLivedWindows();
 
     mainForm.showMaximized();
-    const int rc = app.exec();
-    // The tables are written as the data module goes.
-    try {
-        dataModule->shutDown();
-    } catch (const MedrovaError& e) {
-        prompter.error(e.text());
-    }
-    SpellChecker::install(nullptr);
-    Prompter::install(nullptr);
-    PrinterList::install(nullptr);
-    return rc;
+    return finish(app.exec());
 }

@@ -19,6 +19,7 @@
 #include "platform/note_editor.h"
 #include "platform/prompter.h"
 #include "store/data_module.h"
+#include "users/users_menu.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -298,7 +299,7 @@ void TMainForm::buildMenus()
         addCommand(insert, e.command, e.caption, e.shortcut, {}, NoteArea);
     insert->addSeparator();
 
-    QMenu* users = addMenu(nullptr, Menu::Users, QStringLiteral("Users"), 0);
+    QMenu* users = addMenu(nullptr, Menu::Users, QStringLiteral("&Users"), 0);
     m_commands.adopt(Command::UsersMenu, users->menuAction());
     m_commands.setAvailable(Command::UsersMenu, true);
 
@@ -435,20 +436,27 @@ void TMainForm::buildStatusBar()
     m_status->setProperty(HelpProperty, HelpContext::NoteArea);
 }
 
-void TMainForm::SetupProgram()
+bool TMainForm::SetupProgram(TDataModule1& dm)
 {
-    // Until users are managed, the current user is the last one recorded when that user has
-    // a section of his own; otherwise nobody, and user keys take their defaults.
-    m_ws.setCurrentUser(FrameRules::startupUser());
+    // The users first: the Users menu, then the last user made current.
+    m_ws.setCurrentUser(QString());
+    if (!m_users) {
+        m_users = new UsersMenu(m_ws, dm, m_commands, *menu(Menu::Users), this);
+        // Queued: the dialog that ended the program closes before the window does.
+        connect(m_users, &UsersMenu::endProgramRequested, this, &QWidget::close, Qt::QueuedConnection);
+        connect(m_users, &UsersMenu::fontSizeShown, this, &TMainForm::showFontSize);
+        connect(&m_ws, &Workspace::userChanged, this, &TMainForm::applyUserOptions);
+    }
+    if (!m_users->session().SetupUserMenu())
+        return false;
+    m_users->session().GetUserName();
+
     const MainOptions& o = m_ws.options();
-    m_fontSize->setText(o.fontSize);
+    applyUserOptions();
     m_ws.defaultNoteDate().chooseToday();
     action(Command::DefaultDateToday)->setChecked(true);
 
     action(Command::PatientDataEncrypted)->setChecked(o.patientDataEncrypted);
-    action(Command::AutoTogglePickPanel)->setChecked(o.autoToggle);
-    action(Command::ShowHints)->setChecked(o.showHints);
-    action(Command::ShowPatientHints)->setChecked(o.showPatientHints);
     action(Command::FlickerReduction)->setChecked(o.flickerReduction);
 
     const QueueMode mode = o.queueMode;
@@ -460,12 +468,38 @@ void TMainForm::SetupProgram()
     for (Command id : {Command::PrintQueue, Command::ClearQueue, Command::TransferQueue})
         action(id)->setVisible(queueOn);
 
-    m_hints->enabled = o.showHints;
     setHintText(NoTabHint);
 
     m_ws.recentFiles().load();
     rebuildReopenMenu();
     // Start-up step 9, the print queue loaded from "Queue.rtf", comes with the print queue.
+    return true;
+}
+
+void TMainForm::applyUserOptions()
+{
+    // The size new notes take (users change only while no note is open).
+    const MainOptions& o = m_ws.options();
+    bool ok = false;
+    const int size = o.fontSize.toInt(&ok);
+    showFontSize(ok && size > 0 ? size : 10);
+    action(Command::AutoTogglePickPanel)->setChecked(o.autoToggle);
+    action(Command::ShowHints)->setChecked(o.showHints);
+    action(Command::ShowPatientHints)->setChecked(o.showPatientHints);
+    m_hints->enabled = o.showHints;
+}
+
+void TMainForm::showFontSize(int size)
+{
+    if (m_editing)
+        m_editing->showFontSize(size);
+    else
+        m_fontSize->setText(QString::number(size));
+}
+
+bool TMainForm::ConfirmPassword()
+{
+    return !m_users || m_users->session().ConfirmPassword();
 }
 
 void TMainForm::updateCaption()

@@ -34,6 +34,7 @@ class SingleInstance;
 class TDataModule1;
 class TDlgMenu;
 class TPasteMacroForm;
+class UsersMenu;
 
 // The main window's menus, for the parts that put their own items into one.
 enum class Menu {
@@ -68,10 +69,14 @@ public:
     bool isPrimaryInstance() const;
 
     // The start-up sequence calls these once each, in this order.
-    // Configuration from the settings.
-    void SetupProgram();
+    // Configuration from the settings, the users first (the first-use setup when there are
+    // none yet). False when the user ended the program during the setup.
+    bool SetupProgram(TDataModule1& dm);
     // The panes and the note tabs over the opened tables.
     void attachDataModule(TDataModule1& dm);
+    // The login check: false when the user cancelled it and the program ends, having shown no
+    // patient and no presentation.
+    bool ConfirmPassword();
     // The long-lived windows, created after the login check, and the commands that use them.
     void createLongLivedWindows();
 
@@ -87,6 +92,7 @@ public:
     NoteTabs* noteTabs() const { return m_tabs; }
     MacroCommands* macroCommands() const { return m_macros; }
     PatientPane* patientPane() const { return m_patientPane; }
+    UsersMenu* usersMenu() const { return m_users; }
     DiagnosisPane* diagnosisPane() const { return m_dxPane; }
     TDlgMenu* pickList() const { return m_pickList; }
     TPasteMacroForm* pasteMacroForm() const { return m_pasteForm; }
@@ -143,6 +149,10 @@ private:
     void applySizeRule();
     void updateCaption();
     void updateStatusTimer();
+    // The check marks and the size box that follow the current user's options.
+    void applyUserOptions();
+    // The size box shows a size without applying it to the note.
+    void showFontSize(int size);
 
     void PickPanelClick();
     void AutoToggleClick();
@@ -166,6 +176,7 @@ private:
     TDataModule1* m_dm = nullptr;
     NoteTabs* m_tabs = nullptr;
     MacroCommands* m_macros = nullptr;
+    UsersMenu* m_users = nullptr;
     PatientPane* m_patientPane = nullptr;
     DiagnosisPane* m_dxPane = nullptr;
     TDlgMenu* m_pickList = nullptr;

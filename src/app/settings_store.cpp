@@ -73,6 +73,14 @@ void IniWriteText(const QString& section, const QString& key, const QString& val
     change([&](IniFile& ini) { ini.setValue(section, key, value); });
 }
 
+void IniWriteTexts(const QString& section, const QList<QPair<QString, QString>>& values)
+{
+    change([&](IniFile& ini) {
+        for (const auto& [key, value] : values)
+            ini.setValue(section, key, value);
+    });
+}
+
 int IniReadNumber(const QString& section, const QString& key, int defaultValue)
 {
     const auto v = readValue(section, key);
@@ -156,7 +164,7 @@ QString RegReadText(const QString& section, const QString& key, const QString& d
     return s.value(section + QLatin1Char('/') + key, defaultText).toString();
 }
 
-void RegWriteText(const QString& section, const QString& key, const QString& value)
+bool RegWriteText(const QString& section, const QString& key, const QString& value)
 {
     bool ok = QDir().mkpath(QFileInfo(registryStorePath()).absolutePath());
     if (ok) {
@@ -168,6 +176,7 @@ void RegWriteText(const QString& section, const QString& key, const QString& val
     if (!ok)
         Prompter::current().warning(QStringLiteral("Unable to write to registry key ") + kTitle +
                                     QLatin1Char('\\') + section + QLatin1Char('\\') + key);
+    return ok;
 }
 
 void RegDeleteValue(const QString& section, const QString& key)

@@ -8,11 +8,16 @@
 #include <QByteArray>
 #include <QChar>
 #include <QDateTime>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
 QString IniReadText(const QString& section, const QString& key, const QString& defaultText);
 void IniWriteText(const QString& section, const QString& key, const QString& value);
+// Several keys of one section in one write: all of them are stored or, when the write fails,
+// none.
+void IniWriteTexts(const QString& section, const QList<QPair<QString, QString>>& values);
 int IniReadNumber(const QString& section, const QString& key, int defaultValue);
 void IniWriteNumber(const QString& section, const QString& key, int value);
 bool IniReadFlag(const QString& section, const QString& key, bool defaultValue);
@@ -26,7 +31,8 @@ void IniSaveList(const QString& section, const QStringList& items);
 // (MEDROVA_REGISTRY names another file, for tests). A failed write shows a warning and the
 // program goes on; a failed read gives an empty text.
 QString RegReadText(const QString& section, const QString& key, const QString& defaultText);
-void RegWriteText(const QString& section, const QString& key, const QString& value);
+// False, after the warning, when the value could not be stored.
+bool RegWriteText(const QString& section, const QString& key, const QString& value);
 void RegDeleteValue(const QString& section, const QString& key);
 QString registryStorePath();
 

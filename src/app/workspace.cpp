@@ -6,11 +6,23 @@ Workspace::Workspace(QObject* parent) : QObject(parent) {}
 
 Workspace::~Workspace() = default;
 
-void Workspace::setCurrentUser(const QString& user)
+bool Workspace::setCurrentUser(const QString& user)
 {
+    if (refusedWhileRunning("a change of user"))
+        return false;
+    if (m_noteOpen) {
+        qWarning("Workspace: a change of user refused while a note is open");
+        return false;
+    }
     m_user = user;
     m_options = MainOptions::read(user);
     Q_EMIT userChanged(user);
+    return true;
+}
+
+void Workspace::reloadOptions()
+{
+    m_options = MainOptions::read(m_user);
 }
 
 bool Workspace::refusedWhileRunning(const char* what) const

@@ -18,9 +18,12 @@ public:
     ~Workspace() override;
 
     // The user whose section of Main.ini holds the user keys; empty when nobody is selected.
-    // Selecting a user reads that user's options afresh.
+    // Selecting a user reads that user's options afresh. Refused (false) while a note is open or
+    // a macro runs: an open note is written and signed by the user it was opened for.
     QString currentUser() const { return m_user; }
-    void setCurrentUser(const QString& user);
+    bool setCurrentUser(const QString& user);
+    // Reads the current user's options again after they were changed in Main.ini.
+    void reloadOptions();
 
     MainOptions& options() { return m_options; }
     const MainOptions& options() const { return m_options; }

@@ -498,7 +498,8 @@ void TDataModule1::startUp()
     m_notices.clear();
     QDir().mkpath(ProgramDir::file(kEvery5));
     helpFile = ProgramDir::file(QStringLiteral("Medrova.HLP"));
-    userName = IniReadText(QStringLiteral("User"), QStringLiteral("LastUserName"), QStringLiteral("Guest"));
+    const QString userName =
+        IniReadText(QStringLiteral("User"), QStringLiteral("LastUserName"), QStringLiteral("Guest"));
     macroFileName = IniReadText(userName, QStringLiteral("MacroFile"), QStringLiteral("Dx.dxm"));
     // What a save cut short by a crash left behind: the table files themselves are whole.
     for (const QString& f : {QStringLiteral("Patient.bin"), QStringLiteral("PtHistory.bin"), macroFileName,
@@ -539,6 +540,46 @@ void TDataModule1::startUp()
     Q_EMIT startUpFinished();
     for (const QString& notice : std::exchange(m_notices, {}))
         Prompter::current().warning(notice);
+}
+
+// ---- change of macro file ---------------------------------------------------------------
+
+void TDataModule1::openMacroFile(const QString& fileName, MacroFileStart start)
+{
+    Table& t = *m_dx;
+    t.setFileName(ProgramDir::file(fileName));
+    t.setPersistent(true);
+    t.setFileForm(FileForm::Plain);
+    t.setFieldDefs(dxFields());
+    const IndexDef dxIndex = IndexDef::make(QStringLiteral("DXIndex"), QStringLiteral("Dx"), true);
+    t.setIndexDefs({dxIndex});
+    if (start == MacroFileStart::Empty) {
+        t.createTable();
+        t.save();
+    } else {
+        t.open();
+    }
+    ensureIndex(t, dxIndex);
+    t.setActiveIndex(QStringLiteral("DXIndex"));
+    t.first();
+    macroFileName = fileName;
+}
+
+void TDataModule1::changeMacroFile(const QString& fileName, MacroFileStart start)
+{
+    Table& t = *m_dx;
+    const QString previous = macroFileName;
+    // Written back first; a file that cannot be written raises here with the table still open.
+    t.close();
+    try {
+        openMacroFile(fileName, start);
+    } catch (const MedrovaError&) {
+        // The new file is left as it is: nothing of it is written on the way back.
+        t.setPersistent(false);
+        t.close();
+        openMacroFile(previous, MacroFileStart::Load);
+        throw;
+    }
 }
 
 // ---- shutdown --------------------------------------------------------------------------

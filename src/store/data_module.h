@@ -66,6 +66,12 @@ public:
     static std::vector<FieldDef> dxFields();
     static std::vector<FieldDef> insertsFields();
 
+    // A change of macro file: the presentation table is written back to its file and opened
+    // from `fileName` in the program directory, or, for a new file, opened empty and written at
+    // once. When anything fails, the previous file is open again and the failure is raised.
+    enum class MacroFileStart { Load, Empty };
+    void changeMacroFile(const QString& fileName, MacroFileStart start = MacroFileStart::Load);
+
     // "Patient Data Encrypted": writes PtDataFile/ENCRYPTED at once; the running table keeps
     // its form until shutdown.
     void setPatientDataEncrypted(bool on);
@@ -80,7 +86,6 @@ public:
     bool firstNameFilter = false;
     bool importDialog = false;
     QString macroFileName;
-    QString userName;
     QString helpFile;
     bool macroFileFailed = false;
     bool patientDataFailed = false;
@@ -113,6 +118,7 @@ private:
     void rotateBackups();
     QString keepAside(const QString& file, const QString& why) const;
     static void ensureIndex(Table& table, const IndexDef& def);
+    void openMacroFile(const QString& fileName, MacroFileStart start);
 
     std::unique_ptr<Table> m_patient, m_history, m_category, m_dx, m_inserts;
     std::unique_ptr<TableJournal> m_patientJournal, m_historyJournal;

@@ -163,16 +163,6 @@ private Q_SLOTS:
         QCOMPARE(FrameRules::backupDue(last, today, interval), due);
     }
 
-    void startupUser()
-    {
-        TempProgramDir dir;
-        QCOMPARE(FrameRules::startupUser(), QString());
-        IniWriteText("User", "LastUserName", "Smith");
-        QCOMPARE(FrameRules::startupUser(), QString()); // no section of his own yet
-        IniWriteText("Smith", "FontSize", "12");
-        QCOMPARE(FrameRules::startupUser(), QString("Smith"));
-    }
-
     void recentFiles()
     {
         TempProgramDir dir;

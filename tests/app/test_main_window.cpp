@@ -6,6 +6,8 @@
 #include "app/settings_store.h"
 #include "notes/font_size_box.h"
 #include "platform/clock.h"
+#include "store/data_module.h"
+#include "support/main_window_fixture.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_program_dir.h"
 #include "support/test_case.h"
@@ -38,6 +40,13 @@ void writeFile(const QString& path, const QByteArray& bytes)
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(bytes);
 }
+
+// The tables a main window is set up with, opened in the program directory.
+struct OpenTables {
+    TDataModule1 dm;
+    OpenTables() { dm.startUp(); }
+    ~OpenTables() { dm.shutDown(); }
+};
 
 // Runs `act` on the next modal dialog of type D once it is shown.
 template <class D, class F> void onNextDialog(F act)
@@ -163,7 +172,7 @@ private Q_SLOTS:
         QStringList titles;
         for (QAction* a : w.menuBar()->actions())
             titles << a->text();
-        QCOMPARE(titles, QStringList({"File", "Edit", "&Insert", "Users", "Functions", "Program Files",
+        QCOMPARE(titles, QStringList({"File", "Edit", "&Insert", "&Users", "Functions", "Program Files",
                                       "Options", "Patient &Data", "Help"}));
         QStringList insert;
         for (QAction* a : w.menu(Menu::Insert)->actions())
@@ -173,13 +182,15 @@ private Q_SLOTS:
                                       "PMHx, FHx, SHx", "Surg-Hosp Hx", "-"}));
     }
 
-    void startWithoutMainIni()
+    void startWithoutOptions()
     {
         TempProgramDir dir;
         ScriptedPrompter prompter;
+        MainWindowFixture::seedUser("Smith");
+        OpenTables tables;
         TMainForm w(nullptr, instanceName());
-        w.SetupProgram();
-        QCOMPARE(w.workspace().currentUser(), QString());
+        QVERIFY(w.SetupProgram(tables.dm));
+        QCOMPARE(w.workspace().currentUser(), QString("Smith"));
         QCOMPARE(w.workspace().options().noteFolder, QString("C:\\My Documents"));
         QCOMPARE(w.fontSizeBox()->text(), QString("10"));
         QVERIFY(w.action(Command::QueueOff)->isChecked());
@@ -211,11 +222,13 @@ private Q_SLOTS:
         QFETCH(int, checked);
         TempProgramDir dir;
         writeFile(dir.file("Main.ini"),
-                  "[User]\r\nLastUserName=Smith\r\n[Smith]\r\nFontSize=14\r\nNoteFolder=/srv/notes\r\n"
+                  "[User]\r\nLastUserName=Smith\r\nLastUser=0\r\n[MenuUserList]\r\n0=~Smith\r\n"
+                  "[Smith]\r\nFontSize=14\r\nNoteFolder=/srv/notes\r\n"
                   "ShowHints=False\r\nAutotoggle=TRUE\r\n[Queue]\r\nSetting=" +
                       queue.toLatin1() + "\r\n[MRU Items]\r\nF0=/srv/notes/a.rte12\r\n");
+        OpenTables tables;
         TMainForm w(nullptr, instanceName());
-        w.SetupProgram();
+        QVERIFY(w.SetupProgram(tables.dm));
         QCOMPARE(w.workspace().currentUser(), QString("Smith"));
         QCOMPARE(w.workspace().options().noteFolder, QString("/srv/notes"));
         QCOMPARE(w.fontSizeBox()->text(), QString("14"));
@@ -229,9 +242,11 @@ private Q_SLOTS:
     void optionsWriteAtOnce()
     {
         TempProgramDir dir;
-        writeFile(dir.file("Main.ini"), "[User]\r\nLastUserName=Smith\r\n[Smith]\r\nFontSize=12\r\n");
+        writeFile(dir.file("Main.ini"), "[User]\r\nLastUserName=Smith\r\nLastUser=0\r\n[MenuUserList]\r\n"
+                                        "0=~Smith\r\n[Smith]\r\nFontSize=12\r\n");
+        OpenTables tables;
         TMainForm w(nullptr, instanceName());
-        w.SetupProgram();
+        QVERIFY(w.SetupProgram(tables.dm));
         w.action(Command::AutoTogglePickPanel)->trigger();
         QCOMPARE(IniReadText("Smith", "Autotoggle", "?"), QString("TRUE"));
         w.action(Command::ShowHints)->trigger();
@@ -271,8 +286,10 @@ private Q_SLOTS:
         TempProgramDir dir;
         FixedClock clock(QDateTime(QDate(2024, 5, 20), QTime(8, 0)));
         Clock::install(&clock);
+        MainWindowFixture::seedUser("Smith");
+        OpenTables tables;
         TMainForm w(nullptr, instanceName());
-        w.SetupProgram();
+        QVERIFY(w.SetupProgram(tables.dm));
         onNextDialog<TChooseDateDialog>([](TChooseDateDialog* d) {
             QCOMPARE(d->windowTitle(), QString("Choose A Date"));
             QCOMPARE(d->date(), QDate(2024, 5, 20));
@@ -445,8 +462,10 @@ private Q_SLOTS:
     void shutdownWritesRecentFiles()
     {
         TempProgramDir dir;
+        MainWindowFixture::seedUser("Smith");
+        OpenTables tables;
         TMainForm w(nullptr, instanceName());
-        w.SetupProgram();
+        QVERIFY(w.SetupProgram(tables.dm));
         w.workspace().recentFiles().add("/n/b.rte7");
         w.workspace().setActiveNote(true, "/n/b.rte");
         QCOMPARE(w.windowTitle(), QString("Medrova - b.rte"));

@@ -114,6 +114,16 @@ private Q_SLOTS:
             }
         }
         QCOMPARE(IniReadText("s", "k", ""), QString("v"));
+
+        // Several keys in one write: none of them when it fails.
+        {
+            FailingSaves failing(8);
+            QVERIFY_THROWS_EXCEPTION(MedrovaError, IniWriteTexts("s", {{"k", "w"}, {"k2", "w2"}}));
+        }
+        QCOMPARE(IniReadText("s", "k", ""), QString("v"));
+        QCOMPARE(IniReadText("s", "k2", "none"), QString("none"));
+        IniWriteTexts("s", {{"k", "w"}, {"k2", "w2"}});
+        QCOMPARE(IniReadText("s", "k2", ""), QString("w2"));
     }
 
     void dates()
@@ -132,14 +142,14 @@ private Q_SLOTS:
         TempProgramDir dir;
         ScriptedPrompter prompter;
         QCOMPARE(RegReadText("PASSWORD", "PWRD", "none"), QString("none"));
-        RegWriteText("PASSWORD", "PWRD", ComplementBytes(QString("abc")));
+        QVERIFY(RegWriteText("PASSWORD", "PWRD", ComplementBytes(QString("abc"))));
         QCOMPARE(ComplementBytes(RegReadText("PASSWORD", "PWRD", "")), QString("abc"));
         RegDeleteValue("PASSWORD", "PWRD");
         QCOMPARE(RegReadText("PASSWORD", "PWRD", "none"), QString("none"));
         QVERIFY(prompter.shown().isEmpty());
 
         qputenv("MEDROVA_REGISTRY", "/proc/medrova-cannot-write/registry.ini");
-        RegWriteText("USERS", "SmithPWRD", "x");
+        QVERIFY(!RegWriteText("USERS", "SmithPWRD", "x"));
         QCOMPARE(prompter.shown().size(), 1);
         QCOMPARE(prompter.shown().first().type, MessageType::Warning);
         QCOMPARE(prompter.shown().first().text,

@@ -3,6 +3,7 @@
 
 #include "app/commands.h"
 #include "app/workspace.h"
+#include "support/temp_program_dir.h"
 #include "support/test_case.h"
 
 #include <QSignalSpy>
@@ -14,6 +15,7 @@ class TestWorkspace : public MedrovaTestCase
 private Q_SLOTS:
     void runHoldsTheActiveNote()
     {
+        TempProgramDir dir; // user options are read from its Main.ini
         Workspace ws;
         QObject first, second;
         QVERIFY(ws.setActiveEditor(&first));
@@ -29,6 +31,8 @@ private Q_SLOTS:
         QTest::ignoreMessage(QtWarningMsg,
                              "Workspace: a change of the active note refused while a macro runs");
         QVERIFY(!ws.setActiveNote(false, QString()));
+        QTest::ignoreMessage(QtWarningMsg, "Workspace: a change of user refused while a macro runs");
+        QVERIFY(!ws.setCurrentUser(QStringLiteral("Jones")));
         QCOMPARE(ws.activeEditor(), &first);
         QCOMPARE(ws.noteFile(), QStringLiteral("/n/a.rte"));
 
@@ -36,6 +40,14 @@ private Q_SLOTS:
         QCOMPARE(busy.count(), 2);
         QVERIFY(ws.setActiveEditor(&second));
         QCOMPARE(ws.activeEditor(), &second);
+
+        // The open note keeps the user it was opened for.
+        QTest::ignoreMessage(QtWarningMsg, "Workspace: a change of user refused while a note is open");
+        QVERIFY(!ws.setCurrentUser(QStringLiteral("Jones")));
+        QCOMPARE(ws.currentUser(), QString());
+        QVERIFY(ws.setActiveNote(false, QString()));
+        QVERIFY(ws.setCurrentUser(QStringLiteral("Jones")));
+        QCOMPARE(ws.currentUser(), QStringLiteral("Jones"));
     }
 
     void commandsFollowTheRun_data()

@@ -4,6 +4,7 @@
 
 #include "app/main_window.h"
 #include "support/register_fixture.h"
+#include "users/user_list.h"
 
 #include <QApplication>
 #include <QTest>
@@ -17,7 +18,9 @@ struct MainWindowFixture : RegisterFixture {
         static int n = 0;
         form = std::make_unique<TMainForm>(
             nullptr, QStringLiteral("MedrovaFixture%1-%2").arg(QCoreApplication::applicationPid()).arg(++n));
-        form->SetupProgram();
+        // One user, selected: the first-use setup is for the tests of the users.
+        seedUser(QStringLiteral("Dr. Test"));
+        form->SetupProgram(dm);
         form->attachDataModule(dm);
         form->createLongLivedWindows();
         form->show();
@@ -25,4 +28,11 @@ struct MainWindowFixture : RegisterFixture {
         QCoreApplication::processEvents();
     }
     ~MainWindowFixture() { form.reset(); }
+
+    // Makes `name` the one user of the installation and the last one selected.
+    static void seedUser(const QString& name)
+    {
+        Users::save({name});
+        Users::storeCurrent(0, name);
+    }
 };
