@@ -7,7 +7,9 @@ TSAN_DIR  := build/tsan
 # The tests whose code runs on more than one thread.
 TSAN_TESTS ?= test_macro_runner|test_background_save|test_data_module|test_note_tabs|test_macro_commands|test_patient_data_form|test_record_in_main_window
 
-.PHONY: all run test tsan bench deps build format clean
+FUZZ_SECONDS ?= 60
+
+.PHONY: all run test tsan bench fuzz deps build format clean
 
 all: build
 
@@ -46,6 +48,10 @@ $(BENCH_DIR)/CMakeCache.txt: | deps
 bench: deps $(BENCH_DIR)/CMakeCache.txt
 	@cmake --build $(BENCH_DIR) -j $(JOBS) --target benchmarks
 	@for b in $(BENCH_DIR)/bench/bench_*; do [ -x "$$b" ] && echo "== $$b" && "$$b" || exit 1; done
+
+# Builds the fuzz targets with clang in build/fuzz and runs each for FUZZ_SECONDS.
+fuzz: deps
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) JOBS=$(JOBS) scripts/fuzz
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i

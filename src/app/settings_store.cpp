@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QMutex>
 #include <QSettings>
 #include <QStandardPaths>
@@ -119,13 +120,19 @@ QStringList IniLoadList(const QString& section)
 {
     QMutexLocker lock(&iniMutex());
     const IniFile ini = IniFile::load(mainIniPath());
-    const qsizetype count = qsizetype(ini.entries(section).size());
+    const auto entries = ini.entries(section);
+    // One pass over the section (a lookup per item would cost the square of its length); the
+    // first entry of a key counts, as for single reads. Decimal keys have no letter case.
+    QHash<QString, QString> byKey;
+    byKey.reserve(qsizetype(entries.size()));
+    for (const auto& [key, value] : entries)
+        if (!byKey.contains(key))
+            byKey.insert(key, value);
+    const qsizetype count = qsizetype(entries.size());
     QStringList out;
     out.reserve(count);
-    for (qsizetype i = 0; i < count; ++i) {
-        const QString v = ini.value(section, QString::number(i)).value_or(QString()).left(kMaxValueLength);
-        out << v.mid(1);
-    }
+    for (qsizetype i = 0; i < count; ++i)
+        out << byKey.value(QString::number(i)).left(kMaxValueLength).mid(1);
     return out;
 }
 

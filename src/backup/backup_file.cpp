@@ -72,6 +72,17 @@ qint32 fromLe32(const char* b)
 
 QString cleanAbsolute(const QString& path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
 
+// True when a symbolic link stands at `path` or at a folder between `base` (which ends in a
+// separator) and it: writing there would land wherever the link points.
+bool passesLink(const QString& base, const QString& path)
+{
+    for (qsizetype i = path.indexOf(QLatin1Char('/'), base.size()); i >= 0;
+         i = path.indexOf(QLatin1Char('/'), i + 1))
+        if (QFileInfo(path.left(i)).isSymLink())
+            return true;
+    return QFileInfo(path).isSymLink();
+}
+
 void setModified(const QString& path, qint32 packed)
 {
     const QDateTime when = PackedDate::unpack(packed);
@@ -773,6 +784,10 @@ bool TBackupFile::RestoreArchive(const QString& archivePath, const QString& targ
             write = !existing.exists() || quint32(PackedDate::pack(existing.lastModified())) < quint32(date);
             break;
         case rmExisting: write = existing.exists(); break;
+        }
+        if (write && passesLink(target.isEmpty() ? programDir : target, *path)) {
+            fail(ErrUnsafeName, name);
+            break;
         }
         if (write) {
             pending = std::make_unique<QSaveFile>(*path);

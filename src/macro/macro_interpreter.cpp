@@ -167,8 +167,8 @@ public:
 class tProcessList : public MacroOps
 {
 public:
-    tProcessList(MacroInterpreter& run, QString command, QString textAfter)
-        : MacroOps(run), m_cmd(std::move(command)), m_after(std::move(textAfter))
+    tProcessList(MacroInterpreter& run, QString command, QStringView textAfter)
+        : MacroOps(run), m_cmd(std::move(command)), m_after(textAfter)
     {
         m_key = upper(m_cmd.mid(1));
     }
@@ -579,7 +579,7 @@ private:
                               QStringLiteral("a few years"), QStringLiteral("many")},
                              QString());
         } else {
-            const bool ago = upper(m_after.left(4)) == QLatin1String(" AGO");
+            const bool ago = m_after.left(4).compare(QLatin1String(" AGO"), Qt::CaseInsensitive) == 0;
             items = numbered({QStringLiteral("a few hours"), QStringLiteral("a few days"),
                               QStringLiteral("about a week"), QStringLiteral("a few weeks"),
                               QStringLiteral("a few months"), QStringLiteral("about a year"),
@@ -638,7 +638,7 @@ private:
 
     QString m_cmd;   // "{" and the command text
     QString m_key;   // the command text upper-cased
-    QString m_after; // the macro text after the closing brace
+    QStringView m_after; // the macro text after the closing brace (a view: no copy per command)
     int m_slot = -1;
     int m_pickedIndex = 999;
 };
@@ -872,7 +872,7 @@ void tParseMacro::dispatchTop(const QString& text, qsizetype p)
     const QString command = m_commandText;
     m_state = State::Dispatched;
     m_commandText.clear();
-    tProcessList(r, command, text.mid(p + 1)).execute();
+    tProcessList(r, command, QStringView(text).mid(p + 1)).execute();
 }
 
 void tParseMacro::dispatchNested()
@@ -883,7 +883,8 @@ void tParseMacro::dispatchNested()
         displayDialog(QStringLiteral("A List within a list may not be used."));
         m_nestedText.clear();
     }
-    const QString outer = upper(m_commandText.mid(1));
+    // The keyword alone: the list text collected so far may be long.
+    const QString outer = upper(m_commandText.mid(1, 5));
     if (!outer.startsWith(QLatin1String("LIST ")) && !outer.startsWith(QLatin1String("LISTR"))) {
         displayDialog(QStringLiteral("A Nested function may only be used inside a 'List' function"));
         m_nestedText.clear();
@@ -986,10 +987,11 @@ std::optional<QString> tParseMacro::scan(const QString& text)
             if (m_inSplice) {
                 // Resume inside the conditional, after its opening brace, so that a failing
                 // conditional cannot restart itself forever.
-                const QString up = upper(text);
                 qsizetype start = p;
-                while (start > 0 && !up.mid(start).startsWith(QLatin1String("{IFLISTR")) &&
-                       !up.mid(start).startsWith(QLatin1String("{IFAGE")))
+                while (start > 0 &&
+                       !QStringView(text).mid(start).startsWith(QLatin1String("{IFLISTR"),
+                                                                Qt::CaseInsensitive) &&
+                       !QStringView(text).mid(start).startsWith(QLatin1String("{IFAGE"), Qt::CaseInsensitive))
                     --start;
                 return text.mid(start + 1);
             }
@@ -1017,11 +1019,47 @@ static bool patientIncomplete(const MacroRow& p)
            p.date(QStringLiteral("DateOfBirth")) == Dates::epoch();
 }
 
+// Why a macro text cannot be run at all, or nothing. Without these bounds the text would
+// choose what a run costs: every restart copies and rescans what is left of it.
+static QString refusal(const QString& text)
+{
+    if (text.size() > MacroInterpreter::kMaxLength)
+        return QStringLiteral(
+                   "The macro is too long to run: it has %1 characters, and a macro may have at most %2.")
+            .arg(text.size())
+            .arg(MacroInterpreter::kMaxLength);
+    // The deepest nesting that any scan of the text, or of a part spliced from it, can reach.
+    int depth = 0;
+    int deepest = 0;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('{'))
+            deepest = std::max(deepest, ++depth);
+        else if (c == QLatin1Char('}') && depth > 0)
+            --depth;
+    }
+    if (deepest > MacroInterpreter::kMaxBraceDepth)
+        return QStringLiteral("The macro cannot be run: its braces are nested more than %1 deep.")
+            .arg(MacroInterpreter::kMaxBraceDepth);
+    return {};
+}
+
 void MacroInterpreter::run(const QString& macroText)
 {
     m_session.slots.clear();
     std::optional<QString> text = macroText;
-    while (text && !m_stop.load()) {
+    if (const QString why = refusal(macroText); !why.isEmpty()) {
+        m_host.message(MessageType::Error, Buttons::Ok, why);
+        text.reset();
+    }
+    for (int scans = 0; text && !m_stop.load(); ++scans) {
+        if (scans > kMaxRestarts) {
+            m_host.message(
+                MessageType::Error, Buttons::Ok,
+                QStringLiteral("The macro was stopped: its conditionals and errors restarted it more "
+                               "than %1 times.")
+                    .arg(kMaxRestarts));
+            break;
+        }
         // tRunRemainder: each restart is a new scanner that keeps the slot memory.
         m_errorCount = 0;
         if (patientIncomplete(m_host.patient()) &&

@@ -11,6 +11,12 @@
 class MacroInterpreter
 {
 public:
+    // What one macro may cost. A longer or more deeply nested text is refused before it runs;
+    // a run is stopped when conditional splices and error recoveries restart it too often.
+    static constexpr qsizetype kMaxLength = 256 * 1024; // characters
+    static constexpr int kMaxBraceDepth = 32;
+    static constexpr int kMaxRestarts = 1000;
+
     MacroInterpreter(MacroHost& host, MacroSession& session);
 
     // Runs the macro to its end (or until stopped). A HostCallFailed from the host ends the run

@@ -22,6 +22,10 @@
 namespace {
 
 constexpr int kMaxColumns = 64;
+// Numeric parameters are clamped where they are read, so that no later arithmetic can overflow:
+// lengths to 22 inches, list numbers to 16 bits.
+constexpr int kMaxTwips = 31680;
+constexpr int kMaxListNumber = 0xFFFF;
 constexpr int kMaxTableEntries = 8192; // fonts, colours, lists
 constexpr int kMaxTabStops = 32;
 constexpr int kMaxPictureSide = 12000;
@@ -530,9 +534,9 @@ private:
             break;
         case K_ls:
             if (g.dest == Dest::ListOverride)
-                m_overrideLs = param;
+                m_overrideLs = qBound(0, param, kMaxListNumber);
             else
-                pa.ls = qMax(0, param);
+                pa.ls = qBound(0, param, kMaxListNumber);
             break;
         case K_rtf:
         case K_ansi: break;
@@ -558,12 +562,12 @@ private:
         case K_pngblip: m_pict.type = 1; break;
         case K_jpegblip: m_pict.type = 2; break;
         case K_otherblip: m_pict.type = 0; m_pictOther = true; break;
-        case K_picw: m_pict.picw = param; break;
-        case K_pich: m_pict.pich = param; break;
-        case K_picwgoal: m_pict.goalw = param; break;
-        case K_pichgoal: m_pict.goalh = param; break;
-        case K_picscalex: m_pict.scalex = param; break;
-        case K_picscaley: m_pict.scaley = param; break;
+        case K_picw: m_pict.picw = qBound(0, param, kMaxTwips); break;
+        case K_pich: m_pict.pich = qBound(0, param, kMaxTwips); break;
+        case K_picwgoal: m_pict.goalw = qBound(0, param, kMaxTwips); break;
+        case K_pichgoal: m_pict.goalh = qBound(0, param, kMaxTwips); break;
+        case K_picscalex: m_pict.scalex = qBound(1, param, 1000); break;
+        case K_picscaley: m_pict.scaley = qBound(1, param, 1000); break;
         case K_u: {
             int v = param;
             if (v < 0)
@@ -609,11 +613,11 @@ private:
         case K_qc: pa.align = 1; break;
         case K_qr: pa.align = 2; break;
         case K_qj: pa.align = 3; break;
-        case K_li: pa.li = qBound(-31680, param, 31680); break;
-        case K_ri: pa.ri = qBound(-31680, param, 31680); break;
-        case K_fi: pa.fi = qBound(-31680, param, 31680); break;
-        case K_sb: pa.sb = qBound(0, param, 31680); break;
-        case K_sa: pa.sa = qBound(0, param, 31680); break;
+        case K_li: pa.li = qBound(-kMaxTwips, param, kMaxTwips); break;
+        case K_ri: pa.ri = qBound(-kMaxTwips, param, kMaxTwips); break;
+        case K_fi: pa.fi = qBound(-kMaxTwips, param, kMaxTwips); break;
+        case K_sb: pa.sb = qBound(0, param, kMaxTwips); break;
+        case K_sa: pa.sa = qBound(0, param, kMaxTwips); break;
         case K_intbl: pa.intbl = true; break;
         case K_itap: pa.intbl = param > 0; break;
         case K_ilvl: pa.ilvl = qBound(0, param, 8); break;
@@ -622,7 +626,7 @@ private:
         case K_tqdec: pa.nextTabType = 3; break;
         case K_tx:
             if (pa.tabCount < kMaxTabStops && param > 0)
-                pa.tabs[pa.tabCount++] = TabStop{qMin(param, 31680), pa.nextTabType};
+                pa.tabs[pa.tabCount++] = TabStop{qMin(param, kMaxTwips), pa.nextTabType};
             pa.nextTabType = 0;
             break;
         case K_pnlvlblt: m_pnStyle = QTextListFormat::ListDisc; break;
@@ -646,7 +650,7 @@ private:
         case K_trowd: m_cellx.clear(); break;
         case K_cellx:
             if (int(m_cellx.size()) < kMaxColumns)
-                m_cellx.push_back(param);
+                m_cellx.push_back(qBound(0, param, kMaxTwips));
             break;
         case K_emdash: addText(QString(QChar(0x2014))); break;
         case K_endash: addText(QString(QChar(0x2013))); break;

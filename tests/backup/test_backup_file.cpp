@@ -426,6 +426,59 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(QFileInfo(prog).absolutePath() + "/evil.bin"));
     }
 
+    void linksAreNotWrittenThrough_data()
+    {
+        // `name` is stored in a one-file archive, with "@" for the program directory. The
+        // restore folder (or the program directory) holds "victim.bin", a link to a file
+        // outside, "dangling.bin", a link to a missing file outside, and "linked", a link to
+        // a folder outside.
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<bool>("toTarget");
+        QTest::addColumn<bool>("fullPath");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("link to a file, bare name")
+            << QByteArray("c:\\medrova\\victim.bin") << true << false << int(rmAll);
+        QTest::newRow("link to a missing file")
+            << QByteArray("c:\\medrova\\dangling.bin") << true << false << int(rmNoOverwrite);
+        QTest::newRow("linked folder, full path")
+            << QByteArray("c:\\linked\\new.bin") << true << true << int(rmAll);
+        QTest::newRow("link in the program directory")
+            << QByteArray("@/victim.bin") << false << false << int(rmExisting);
+        QTest::newRow("linked folder in the program directory")
+            << QByteArray("@/linked/sub/new.bin") << false << false << int(rmAll);
+    }
+    void linksAreNotWrittenThrough()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(bool, toTarget);
+        QFETCH(bool, fullPath);
+        QFETCH(int, mode);
+        QTemporaryDir outside;
+        TempProgramDir dir;
+        writeFile(outside.filePath("victim.bin"), "kept");
+        QVERIFY(QDir(outside.path()).mkdir("folder"));
+        const QString home = toTarget ? dir.file("target") : QDir(dir.path()).absolutePath();
+        QVERIFY(QDir().mkpath(home));
+        QVERIFY(QFile::link(outside.filePath("victim.bin"), home + "/victim.bin"));
+        QVERIFY(QFile::link(outside.filePath("missing.bin"), home + "/dangling.bin"));
+        QVERIFY(QFile::link(outside.filePath("folder"), home + "/linked"));
+        name.replace("@", QDir(dir.path()).absolutePath().toLatin1());
+        writeFile(dir.file("x.bck"), oneFileArchive(name, "restored"));
+
+        TBackupFile r;
+        r.RestoreFullPath = fullPath;
+        r.RestoreMode = TRestoreMode(mode);
+        Errors errors;
+        errors.attach(r);
+        QVERIFY(!r.RestoreArchive(dir.file("x.bck"), toTarget ? home : QString()));
+        QCOMPARE(errors.texts,
+                 QStringList{"Refused to restore a file outside the restore folder: " + QString(name)});
+        QCOMPARE(r.FilesCount(), 0);
+        QCOMPARE(filesIn(outside.path()), QStringList{outside.filePath("victim.bin")});
+        QCOMPARE(readAll(outside.filePath("victim.bin")), QByteArray("kept"));
+        QVERIFY(QFileInfo(home + "/victim.bin").isSymLink()); // the link itself is left as it was
+    }
+
     void unreadableHeaderThrows()
     {
         TempProgramDir dir;

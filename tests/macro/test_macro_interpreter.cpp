@@ -245,6 +245,45 @@ void TestMacroInterpreter::runs_data()
         << "{SHx}after" << none << none << QStringList{"cancel"} << quiet << "The patient " << quiet;
     QTest::newRow("PMHx empty shows the problems") << "{PMHx}" << none << none << QStringList{"line:26,20"}
                                                    << quiet << "type II DM and hypertension" << quiet;
+
+    // What one macro may cost
+    const qsizetype maxLength = MacroInterpreter::kMaxLength;
+    const int maxDepth = MacroInterpreter::kMaxBraceDepth;
+    const int maxRestarts = MacroInterpreter::kMaxRestarts;
+    QTest::newRow("longest macro runs") << QString(maxLength, QLatin1Char('x')) << none << none << quiet
+                                        << quiet << QString(maxLength, QLatin1Char('x')) << quiet;
+    QTest::newRow("longer macro is refused")
+        << QString(maxLength + 1, QLatin1Char('x')) << none << none << quiet << quiet << ""
+        << QStringList{
+               QStringLiteral("[error] The macro is too long to run: it has %1 characters, and a macro may "
+                              "have at most %2.")
+                   .arg(maxLength + 1)
+                   .arg(maxLength)};
+    QTest::newRow("deepest nesting runs")
+        << "a" + QString(maxDepth, QLatin1Char('{')) << none << none << quiet << quiet << "a"
+        << QStringList(maxDepth - 2, "[error] Nesting is only supported one level deep.");
+    QTest::newRow("deeper nesting is refused")
+        << "a" + QString(maxDepth + 1, QLatin1Char('{')) << none << none << quiet << quiet << ""
+        << QStringList{
+               QStringLiteral("[error] The macro cannot be run: its braces are nested more than %1 deep.")
+                   .arg(maxDepth)};
+    QTest::newRow("stray closing braces do not hide deep nesting")
+        << QString(maxDepth, QLatin1Char('}')) + QString(maxDepth + 1, QLatin1Char('{')) << none << none
+        << quiet << quiet << ""
+        << QStringList{
+               QStringLiteral("[error] The macro cannot be run: its braces are nested more than %1 deep.")
+                   .arg(maxDepth)};
+    QTest::newRow("most restarts run")
+        << QStringLiteral("{IfAge>5 {Tab}}").repeated(maxRestarts) << none << none << quiet << quiet
+        << QString(maxRestarts, QLatin1Char('\t')) << quiet;
+    QTest::newRow("more restarts stop the run")
+        << QStringLiteral("{IfAge>5 {Tab}}").repeated(maxRestarts + 1) + "end" << none << none << quiet
+        << quiet << QString(maxRestarts, QLatin1Char('\t'))
+        << QStringList{
+               QStringLiteral(
+                   "[error] The macro was stopped: its conditionals and errors restarted it more than %1 "
+                   "times.")
+                   .arg(maxRestarts)};
 }
 
 void TestMacroInterpreter::runs()

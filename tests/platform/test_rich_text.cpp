@@ -429,6 +429,16 @@ private Q_SLOTS:
         QTest::newRow("negative bin length") << QByteArray("{\\rtf1 a\\bin-5 b}") << "ab";
         QTest::newRow("huge parameters") << QByteArray("{\\rtf1\\fs999999999999\\uc99999999\\cf88888\\f77777 a\\u99999999 b}")
                                          << "a";
+        QTest::newRow("list number at the integer limit")
+            << QByteArray("{\\rtf1\\ls2147483647 x\\par}") << "x";
+        QTest::newRow("list override at the integer limit")
+            << QByteArray("{\\rtf1{\\*\\listoverridetable{\\listoverride\\listid-2147483648\\ls2147483647}}"
+                          "\\ls2147483647\\ilvl2147483647 x\\par}")
+            << "x";
+        QTest::newRow("extreme indents and cell edges")
+            << QByteArray("{\\rtf1\\li-2147483648\\fi2147483647\\tx2147483647\\trowd\\cellx-2147483648"
+                          "\\cellx2147483647\\intbl x\\cell y\\cell\\row}")
+            << "\nx";
         QTest::newRow("huge unicode skip count") << QByteArray("{\\rtf1\\uc-7\\u65 b}") << "Ab";
         QTest::newRow("long control word") << "{\\rtf1 a\\" + QByteArray(100000, 'x') + " b}" << "ab";
         QTest::newRow("many cells, no row") << "{\\rtf1 " + QByteArray("\\intbl x\\cell ").repeated(300) + "}"

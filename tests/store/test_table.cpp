@@ -75,6 +75,60 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(MedrovaError, t->setValue("Name", "x")); // not editing
     }
 
+    // A reload from a file with other definitions finds the order's fields again by name; it
+    // never sorts by positions that belonged to the old fields.
+    void reloadFindsOrderFieldsByName_data()
+    {
+        QTest::addColumn<QString>("before"); // active index, or "sort:" and fields
+        QTest::addColumn<QStringList>("fields");
+        QTest::addColumn<bool>("fileIndexes"); // the file declares ByName on Name, else none
+        QTest::addColumn<QStringList>("sorted");
+        QTest::addColumn<QString>("after");
+        const QStringList rows = {"b", "a", "b", "c"};
+        QTest::newRow("index field gone") << "ByN" << QStringList{"Name"} << false << rows << "";
+        QTest::newRow("fields moved") << "ByName" << QStringList{"N", "Memo", "Name"} << true
+                                      << QStringList{"a", "b", "b", "c"} << "ByName";
+        QTest::newRow("index not in the file") << "ByN" << QStringList{"Name", "N"} << true << rows << "";
+        QTest::newRow("sort kept by name")
+            << "sort:Name" << QStringList{"Memo", "Name"} << false << QStringList{"a", "b", "b", "c"} << "";
+        QTest::newRow("sort field gone") << "sort:Memo;N" << QStringList{"Name"} << false << rows << "";
+    }
+    void reloadFindsOrderFieldsByName()
+    {
+        QFETCH(QString, before);
+        QFETCH(QStringList, fields);
+        QFETCH(bool, fileIndexes);
+        QFETCH(QStringList, sorted);
+        QFETCH(QString, after);
+        auto t = people();
+        if (before.startsWith("sort:"))
+            t->sortOn(before.mid(5), true);
+        else
+            t->setActiveIndex(before);
+        std::vector<FieldDef> defs;
+        for (const QString& f : fields)
+            defs.push_back(FieldDef::make(f, f == "N" ? FieldType::Integer : FieldType::String, 10));
+        std::vector<Row> rows;
+        for (const char* name : {"b", "a", "b", "c"}) {
+            Row r;
+            for (const QString& f : fields)
+                r.values.push_back(f == "Name" ? QVariant(QString(name))
+                                   : f == "N"  ? QVariant(7)
+                                               : QVariant("m"));
+            rows.push_back(r);
+        }
+        std::vector<const Row*> ptrs;
+        for (const Row& r : rows)
+            ptrs.push_back(&r);
+        const std::vector<IndexDef> indexes = {IndexDef::make("ByName", "Name", true)};
+        t->loadPlainStream(TableFile::write(defs, fileIndexes ? indexes : std::vector<IndexDef>{}, ptrs));
+        QStringList got;
+        for (int i = 0; i < t->rowCount(); ++i)
+            got << t->valueAt(i, t->fieldIndex("Name")).toString();
+        QCOMPARE(got, sorted);
+        QCOMPARE(t->activeIndex(), after);
+    }
+
     void datesAreStoredAsDayCounts()
     {
         Table t("dates");
