@@ -106,5 +106,6 @@ int main(int argc, char** argv)
     mainForm.createLongLivedWindows();
 
     mainForm.showMaximized();
+    mainForm.offerRecoveredNotes();
     return finish(app.exec());
 }

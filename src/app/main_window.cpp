@@ -15,6 +15,7 @@
 #include "macro/insert_entries.h"
 #include "macro/macro_commands.h"
 #include "macro/paste_macro_form.h"
+#include "notes/note_recovery_keeper.h"
 #include "macro/pick_list_dialog.h"
 #include "notes/editing_commands.h"
 #include "notes/font_size_box.h"
@@ -199,12 +200,18 @@ TMainForm::~TMainForm()
     delete m_ptData;
     delete m_editing;
     delete m_macros;
+    delete m_recovery; // copies of notes still open stay for the next start
     delete m_tabs;
     m_record = nullptr;
     m_ptData = nullptr;
     m_editing = nullptr;
     m_macros = nullptr;
     m_tabs = nullptr;
+}
+
+int TMainForm::offerRecoveredNotes()
+{
+    return m_recovery ? m_recovery->offerRecovered() : 0;
 }
 
 bool TMainForm::isPrimaryInstance() const
@@ -523,6 +530,7 @@ void TMainForm::attachDataModule(TDataModule1& dm)
 {
     m_dm = &dm;
     m_tabs = new NoteTabs(m_ws, dm, *m_noteTabs, this);
+    m_recovery = new NoteRecoveryKeeper(m_ws, dm, *m_tabs, NoteRecovery::defaultFolder(), this);
     m_commands.bind(Command::NewNote, m_tabs, &NoteTabs::FileNewCmdExecute);
     m_commands.bind(Command::CloseActiveTab, m_tabs, &NoteTabs::CloseActiveWindowExecute);
     connect(m_tabs, &NoteTabs::closingChanged, this, &TMainForm::updateStatusTimer);

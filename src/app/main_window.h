@@ -21,6 +21,7 @@ class EditingCommands;
 class FontSizeBox;
 class InsertMenuSnippets;
 class MacroCommands;
+class NoteRecoveryKeeper;
 class NoteTabs;
 class PatientPane;
 class QLabel;
@@ -86,6 +87,11 @@ public:
     bool ConfirmPassword();
     // The long-lived windows, created after the login check, and the commands that use them.
     void createLongLivedWindows();
+
+    // After an unclean end: offers back, each in a tab, the notes that were left open. Returns
+    // the number reopened.
+    int offerRecoveredNotes();
+    NoteRecoveryKeeper* noteRecovery() const { return m_recovery; }
 
     // The shutdown sequence; false when it was abandoned and the program keeps running.
     bool FormClose();
@@ -193,6 +199,7 @@ private:
     std::unique_ptr<SingleInstance> m_instance;
     TDataModule1* m_dm = nullptr;
     NoteTabs* m_tabs = nullptr;
+    NoteRecoveryKeeper* m_recovery = nullptr;
     MacroCommands* m_macros = nullptr;
     UsersMenu* m_users = nullptr;
     PatientPane* m_patientPane = nullptr;

@@ -45,7 +45,7 @@ QAction* insertMenuAction(const QMenu& menu, const QString& caption)
     return nullptr;
 }
 
-MacroTextEdit::MacroTextEdit(QWidget* parent) : QPlainTextEdit(parent)
+MacroTextEdit::MacroTextEdit(QWidget* parent) : SafePaste<QPlainTextEdit>(parent)
 {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);

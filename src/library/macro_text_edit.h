@@ -3,6 +3,8 @@
 // Insert menu editor and the import window: commands coloured as typed, problems underlined with
 // their message as a tooltip, the user's note font, and the insertions of the Insert menus.
 
+#include "platform/safe_paste.h"
+
 #include <QPlainTextEdit>
 #include <functional>
 
@@ -10,7 +12,7 @@ class MacroHighlighter;
 class QMenu;
 struct MacroInsertion;
 
-class MacroTextEdit : public QPlainTextEdit
+class MacroTextEdit : public SafePaste<QPlainTextEdit>
 {
     Q_OBJECT
 public:

@@ -316,6 +316,10 @@ private:
                 mem.marker[m_slot] = int16_t(i);
                 for (int s : sel)
                     mem.remember(m_slot, s, items.at(s));
+                // The picked item is the choice, selected or not: Enter on an item that has the
+                // focus frame but no highlight, or a double click after a Ctrl+click took it out
+                // of the selection, must still be recalled by the slot's next list.
+                mem.remember(m_slot, i, items.at(i));
             }
             return pasteFromList(items.at(i));
         }

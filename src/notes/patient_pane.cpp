@@ -51,6 +51,18 @@ public:
     std::function<void(Qt::FocusReason)> onFocusOut;
 
 protected:
+    bool event(QEvent* e) override
+    {
+        // Tab and Backtab move the focus before a key press handler sees them.
+        if (e->type() == QEvent::KeyPress && onKeyPress) {
+            auto* key = static_cast<QKeyEvent*>(e);
+            if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && onKeyPress(key)) {
+                e->accept();
+                return true;
+            }
+        }
+        return QLineEdit::event(e);
+    }
     void keyPressEvent(QKeyEvent* e) override
     {
         if (onKeyPress && onKeyPress(e)) {
@@ -450,6 +462,13 @@ void PatientGrid::moveRow(int delta)
 void PatientGrid::leaveGrid(bool forward)
 {
     hideSsEditor();
+    // A record being typed in goes on to its remaining fields, not to the buttons below.
+    if (forward && m_editing && m_editingExit) {
+        if (QWidget* next = m_editingExit(); next && next->isEnabled() && next->isVisible()) {
+            next->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
     QWidget* w = this;
     for (int guard = 0; guard < 1000; ++guard) {
         w = forward ? w->nextInFocusChain() : w->previousInFocusChain();
@@ -531,6 +550,7 @@ PatientPane::PatientPane(TDataModule1& dm, Workspace& workspace, QWidget* parent
     buildFields();
     connectRegister();
     setModeLabels(PatientFinder::Mode::LastName);
+    m_grid->setEditingExit([this]() -> QWidget* { return m_female->isChecked() ? m_female : m_male; });
     m_grid->setEditing(m_actions->editing());
     m_date->setReadOnly(!m_actions->editing());
     refreshFields();
@@ -659,6 +679,8 @@ void PatientPane::buildFields()
     m_sexButtons->addButton(m_female, 1);
     connect(m_sexButtons, &QButtonGroup::idClicked, this,
             [this](int id) { sexChosen(PatientFields::sexCode(id == 0)); });
+    m_male->installEventFilter(this);
+    m_female->installEventFilter(this);
 
     m_dateGroup = new QGroupBox(QStringLiteral("Date of Birth"), this);
     m_dateGroup->setObjectName(QStringLiteral("DateOfBirthGroup"));
@@ -744,7 +766,7 @@ void PatientPane::buildFields()
             break;
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            if (commitDateField())
+            if (commitDateField(DateReport::Now))
                 m_actions->dateFieldEnter();
             break;
         default:
@@ -752,11 +774,13 @@ void PatientPane::buildFields()
         }
     };
     date->onFocusOut = [this](Qt::FocusReason r) {
-        if (!movesBetweenFields(r) || !commitDateField())
+        // Reported once the click or key that took the focus away has done its work.
+        if (!movesBetweenFields(r) || !commitDateField(DateReport::Later))
             return;
         m_actions->dateFieldLeft();
     };
     connect(date, &QLineEdit::textEdited, this, [this] {
+        m_reportedDate.clear(); // a new text is checked afresh
         if (!m_actions->editing())
             return;
         if (const auto v = PatientFields::readDateField(m_date->displayText())) {
@@ -956,20 +980,44 @@ void PatientPane::chooseRow(int row)
     });
 }
 
-bool PatientPane::commitDateField()
+bool PatientPane::commitDateField(DateReport report)
 {
     if (!m_actions->editing())
         return true;
-    const auto v = PatientFields::readDateField(m_date->displayText());
+    const QString text = m_date->displayText();
+    const auto v = PatientFields::readDateField(text);
     if (!v) {
-        Prompter::current().error(QStringLiteral("'%1' is not a valid date").arg(m_date->displayText()));
-        QTimer::singleShot(0, m_date, [d = m_date] { d->setFocus(Qt::OtherFocusReason); });
+        // Leaving the field again with the same text it was told about says nothing more; a
+        // save asks again.
+        if (report == DateReport::Later && text == m_reportedDate)
+            return false;
+        m_reportedDate = text;
+        const auto show = [this, text] {
+            Prompter::current().error(QStringLiteral("'%1' is not a valid date").arg(text));
+            m_date->setFocus(Qt::OtherFocusReason);
+        };
+        if (report == DateReport::Now)
+            show();
+        else
+            QTimer::singleShot(0, this, show);
         return false;
     }
     m_source = m_date;
     m_actions->setDateOfBirth(*v);
     m_source = nullptr;
     return true;
+}
+
+bool PatientPane::eventFilter(QObject* watched, QEvent* event)
+{
+    // Tab from the sex goes on to the date of birth, the next thing a new record needs.
+    if ((watched == m_male || watched == m_female) && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Tab &&
+        static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier && m_date->isEnabled()) {
+        m_date->setFocus(Qt::TabFocusReason);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void PatientPane::commitPendingEdits()
@@ -989,7 +1037,8 @@ void PatientPane::clickNavigator(NavigatorButton button)
 {
     commitPendingEdits();
     // A save, and an insert that saves the record being edited, take the date as typed.
-    if ((button == NavigatorButton::Post || button == NavigatorButton::Insert) && !commitDateField())
+    if ((button == NavigatorButton::Post || button == NavigatorButton::Insert) &&
+        !commitDateField(DateReport::Now))
         return;
     m_actions->navigatorClicked(button);
 }

@@ -48,6 +48,8 @@ public:
 
     void setTabMovesBetweenColumns(bool on);
     bool tabMovesBetweenColumns() const;
+    // Where Tab out of the last column goes while a record is edited or inserted.
+    void setEditingExit(std::function<QWidget*()> exit) { m_editingExit = std::move(exit); }
     // While a record is edited or inserted the cells can be typed into.
     void setEditing(bool editing);
     void hideSsEditor();
@@ -73,6 +75,7 @@ private:
     QTableView* m_scroll;
     QLineEdit* m_ssEditor;
     int m_column = 0;
+    std::function<QWidget*()> m_editingExit;
     bool m_editing = false;
     bool m_syncing = false;
 };
@@ -111,6 +114,9 @@ public Q_SLOTS:
     void addPatient();
     void clickNavigator(NavigatorButton button);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 Q_SIGNALS:
     void hintRequested(const QString& text); // status panel 3
     void finderReset();                      // switch the diagnosis category filter off
@@ -127,7 +133,8 @@ private:
     void updateNavigator();
     void setModeLabels(PatientFinder::Mode mode);
     void chooseRow(int row);
-    bool commitDateField();
+    enum class DateReport { Now, Later };
+    bool commitDateField(DateReport report);
     void commitPendingEdits();
     void sexChosen(const QString& code);
     Table& table() const;
@@ -153,4 +160,5 @@ private:
     QLineEdit* m_date = nullptr;
     QWidget* m_source = nullptr; // the field whose own edit is being written
     bool m_focusingFinder = false;
+    QString m_reportedDate; // the unreadable date last reported
 };

@@ -3,10 +3,12 @@
 #include "platform/rich_text_format.h"
 #include "platform/rich_text_reader.h"
 #include "platform/rich_text_writer.h"
+#include "platform/safe_paste.h"
 #include "platform/safe_save.h"
 
 #include <QEvent>
 #include <QFile>
+#include <QImage>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -325,6 +327,10 @@ QMimeData* NoteEditor::createMimeDataFromSelection() const
 
 bool NoteEditor::canInsertFromMimeData(const QMimeData* source) const
 {
+    if (!SafePasteRules::offersSomething(source))
+        return false;
+    if (source->hasImage())
+        return true;
     for (const QString& type : rtfMimeTypes())
         if (source->hasFormat(type))
             return true;
@@ -333,6 +339,8 @@ bool NoteEditor::canInsertFromMimeData(const QMimeData* source) const
 
 void NoteEditor::insertFromMimeData(const QMimeData* source)
 {
+    if (!SafePasteRules::offersSomething(source) || isReadOnly())
+        return;
     for (const QString& type : rtfMimeTypes()) {
         if (!source->hasFormat(type))
             continue;
@@ -349,6 +357,22 @@ void NoteEditor::insertFromMimeData(const QMimeData* source)
         carryImages(pasted, staged, true);
         textCursor().insertFragment(QTextDocumentFragment(&staged));
         carryImages(staged, *document(), false);
+        ensureCursorVisible();
+        return;
+    }
+    // A picture alone (a screenshot, an image copied from a browser) goes in as a picture.
+    if (source->hasImage() && !source->hasHtml() && !source->hasText()) {
+        const QImage image = qvariant_cast<QImage>(source->imageData());
+        if (image.isNull())
+            return;
+        const QString name =
+            QStringLiteral("note-image:") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        document()->addResource(QTextDocument::ImageResource, QUrl(name), image);
+        QTextImageFormat f;
+        f.setName(name);
+        f.setWidth(image.width());
+        f.setHeight(image.height());
+        textCursor().insertImage(f);
         ensureCursorVisible();
         return;
     }

@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/errors.h"
 #include "platform/prompter.h"
+#include "platform/safe_paste.h"
 #include "platform/spelling.h"
 #include "record/date_box.h"
 #include "record/history_template_form.h"
@@ -175,7 +176,7 @@ void TFormPtData::buildFields()
         case Kind::Text: {
             auto* label = new QLabel(caption, this);
             label->setTextFormat(Qt::PlainText);
-            auto* text = new QTextEdit(this);
+            QTextEdit* text = new SafePaste<QTextEdit>(this);
             text->setAcceptRichText(false);
             text->setTabChangesFocus(true);
             text->setFixedSize(TextFieldWidth, metrics.lineSpacing() * spec.lines + 12);

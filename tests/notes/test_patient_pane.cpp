@@ -323,7 +323,8 @@ private Q_SLOTS:
         pane.dateField()->selectAll();
         QTest::keyClicks(pane.dateField(), "1345");
         p.leaveTo(p.other);
-        QCOMPARE(p.prompter.shown().size(), 1);
+        // Reported once the focus change is over, so that it takes no click or key with it.
+        QTRY_COMPARE(p.prompter.shown().size(), 1);
         QCOMPARE(p.prompter.shown()[0].type, MessageType::Error);
         QTRY_VERIFY(pane.dateField()->hasFocus());
         QCOMPARE(p.dob(), before);
