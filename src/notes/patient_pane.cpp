@@ -114,11 +114,40 @@ protected:
     }
 };
 
+// A small black triangle that points at the patient every command works for.
+QIcon currentRowIcon()
+{
+    QPixmap pm(10, 12);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    p.drawPolygon(QPolygonF({QPointF(1, 1), QPointF(9, 6), QPointF(1, 11)}));
+    return QIcon(pm);
+}
+
 // The register's fields under the grid's column titles, and the grid's tooltip over its cells.
+// The register's current record is drawn in bold with a pointer before its last name: with rows
+// in two pale colours, the white of the selection alone does not tell which row is the patient
+// (the other colour of a two-row list reads as the highlighted one).
 class TitledModel : public QIdentityProxyModel
 {
 public:
-    using QIdentityProxyModel::QIdentityProxyModel;
+    explicit TitledModel(TableModel* source, QObject* parent) : QIdentityProxyModel(parent)
+    {
+        setSourceModel(source);
+        m_current = source->currentRow();
+        connect(source, &TableModel::currentRowChanged, this, [this](int row) {
+            const int old = m_current;
+            m_current = row;
+            markChanged(old);
+            markChanged(row);
+        });
+        connect(source, &QAbstractItemModel::modelReset, this,
+                [this, source] { m_current = source->currentRow(); });
+    }
+    int markedRow() const { return m_current; }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
         static const QString titles[] = {QStringLiteral("Last Name"), QStringLiteral("First Name"),
@@ -131,8 +160,28 @@ public:
     {
         if (role == Qt::ToolTipRole)
             return PatientPane::gridToolTip();
+        if (index.isValid() && index.row() == m_current) {
+            if (role == Qt::FontRole) {
+                QFont bold;
+                bold.setBold(true);
+                return bold;
+            }
+            if (role == Qt::DecorationRole && index.column() == 0) {
+                static const QIcon pointer = currentRowIcon();
+                return pointer;
+            }
+        }
         return QIdentityProxyModel::data(index, role);
     }
+
+private:
+    void markChanged(int row)
+    {
+        if (row >= 0 && row < rowCount())
+            Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1),
+                               {Qt::FontRole, Qt::DecorationRole});
+    }
+    int m_current = -1;
 };
 
 QIcon navigatorIcon(NavigatorButton button)
@@ -544,8 +593,7 @@ PatientPane::PatientPane(TDataModule1& dm, Workspace& workspace, QWidget* parent
     m_model = new TableModel(
         &dm.kbmTablePatient(),
         {QStringLiteral("LastName"), QStringLiteral("FirstName"), QStringLiteral("SSNum")}, this);
-    auto* titled = new TitledModel(this);
-    titled->setSourceModel(m_model);
+    auto* titled = new TitledModel(m_model, this);
     m_titled = titled;
     buildFields();
     connectRegister();

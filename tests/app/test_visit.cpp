@@ -15,6 +15,7 @@
 
 #include <QClipboard>
 #include <QDropEvent>
+#include <QIcon>
 #include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
@@ -94,6 +95,17 @@ QString disagreement(MainWindowFixture& f)
                           view->model()->index(row, 1).data().toString();
     if (shown != current)
         return QStringLiteral("highlighted %1, current %2").arg(shown, current);
+    // The row drawn as the patient's: bold, with the pointer; no other row is.
+    for (int r = 0; r < view->model()->rowCount(); ++r) {
+        const QModelIndex cell = view->model()->index(r, 0);
+        const bool marked = cell.data(Qt::FontRole).value<QFont>().bold() &&
+                            !cell.data(Qt::DecorationRole).value<QIcon>().isNull();
+        if (marked != (r == row))
+            return QStringLiteral("row %1 %2 as the patient's, highlighted %3")
+                .arg(r)
+                .arg(marked ? "drawn" : "not drawn")
+                .arg(row);
+    }
     if (view->selectionModel()->currentIndex().row() != row)
         return QStringLiteral("grid's current row %1, highlighted %2")
             .arg(view->selectionModel()->currentIndex().row())
