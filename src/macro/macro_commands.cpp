@@ -39,7 +39,11 @@ MacroCommands::MacroCommands(Workspace& workspace, TDataModule1& dm, NoteTabs& t
 {
     m_runner = std::make_unique<MacroRunner>(*this, m_session);
     TDlgMenu* pickList = m_widgets.pickList;
-    connect(m_runner.get(), &MacroRunner::pickListRequested, pickList, &TDlgMenu::ShowTheList);
+    connect(m_runner.get(), &MacroRunner::pickListRequested, pickList, [this, pickList](PickRequest request) {
+        if (request.context.isEmpty())
+            request.context = pickContextLine(textBeforeCursor());
+        pickList->ShowTheList(request);
+    });
     connect(pickList, &TDlgMenu::actionChosen, m_runner.get(), &MacroRunner::answerPick);
     connect(m_runner.get(), &MacroRunner::failed, this, [this](const QString& why) { m_failure = why; });
     connect(m_runner.get(), &MacroRunner::finished, this, &MacroCommands::runEnded);

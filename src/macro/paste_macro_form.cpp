@@ -54,6 +54,19 @@ TPasteMacroForm::~TPasteMacroForm() { WindowPlacementWidget::save(this, Position
 void TPasteMacroForm::NewMacroPage(const QString& caption, const QString& macroText, const QString& fontName,
                                    int fontSize)
 {
+    // A presentation already open here gets its page back, with the part selected in it; a
+    // second page for it would only be a copy to choose between.
+    for (int i = 0; i < m_pages->count(); ++i) {
+        if (m_pages->tabText(i) != caption)
+            continue;
+        m_pages->setCurrentIndex(i);
+        NoteEditor* open = pageEditor(i);
+        if (open && !open->isModified() && open->toPlainText() != macroText) {
+            open->setPlainText(macroText); // the macro was edited meanwhile
+            open->setModified(false);
+        }
+        return;
+    }
     auto* editor = new NoteEditor;
     editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     editor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

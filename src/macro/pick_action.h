@@ -6,16 +6,40 @@
 #include <QString>
 #include <QStringList>
 #include <QMetaType>
+#include <algorithm>
 
 // One list to show. Items are shown in order, all of them, several selectable at once.
 struct PickRequest {
     QString caption = QStringLiteral("Select");
     QStringList items;
+    // The note's text just before the insertion point, so that the list shows the sentence
+    // the choice completes; empty when there is none.
+    QString context;
     bool multiSelect = true;
     // True when the same list is asked for again because the last action could not be used
     // (a paste entry with nothing selected): the dialog keeps the list and its selection.
     bool repeated = false;
 };
+
+// The end of the note's text before the insertion point as one line: from the start of its
+// paragraph, at most `limit` characters, cut at a word with "..." in front when longer.
+inline QString pickContextLine(const QString& textBefore, int limit = 160)
+{
+    QString line = textBefore;
+    const qsizetype brk = std::max({line.lastIndexOf(QLatin1Char('\n')), line.lastIndexOf(QLatin1Char('\r')),
+                                    line.lastIndexOf(QChar::ParagraphSeparator), line.lastIndexOf(QChar::LineSeparator)});
+    if (brk >= 0)
+        line = line.mid(brk + 1);
+    line.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    if (line.size() > limit) {
+        line = line.right(limit);
+        const qsizetype space = line.indexOf(QLatin1Char(' '));
+        if (space >= 0 && space < limit / 3)
+            line = line.mid(space + 1);
+        line.prepend(QStringLiteral("..."));
+    }
+    return line;
+}
 
 struct PickAction {
     enum class Kind {

@@ -5,6 +5,9 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QScreen>
+#include <QStyle>
 #include <QListWidget>
 #include <QMenu>
 #include <QVBoxLayout>
@@ -37,6 +40,17 @@ TDlgMenu::TDlgMenu(QWidget* mainWindow)
     setModal(false);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    // What the choice completes: the note's words just before the insertion point.
+    m_context = new QLabel(this);
+    m_context->setObjectName(QStringLiteral("PickContext"));
+    m_context->setTextFormat(Qt::PlainText);
+    m_context->setContentsMargins(4, 3, 4, 3);
+    m_context->setForegroundRole(QPalette::ToolTipText);
+    m_context->setBackgroundRole(QPalette::ToolTipBase);
+    m_context->setAutoFillBackground(true);
+    m_context->hide();
+    layout->addWidget(m_context);
     m_list = new QListWidget(this);
     m_list->setObjectName(QStringLiteral("ListBoxSelect"));
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -125,6 +139,7 @@ void TDlgMenu::ShowTheList(const PickRequest& request)
         if (row >= 0 && row < m_list->count())
             m_list->item(row)->setSelected(true);
     setWindowTitle(request.caption.isEmpty() ? QStringLiteral("Select") : request.caption);
+    m_contextText = request.context.trimmed().isEmpty() ? QString() : request.context;
     m_waiting = true;
     FormShow();
     show();
@@ -136,7 +151,33 @@ void TDlgMenu::ShowTheList(const PickRequest& request)
 void TDlgMenu::FormShow()
 {
     const int mainHeight = parentWidget() ? parentWidget()->height() : 0;
-    setFixedSize(DialogWidth, heightFor(m_list->count(), mainHeight) - TitleBarAllowance);
+    // As wide as the longest item, up to the screen's width; an item that still does not fit
+    // shows whole as its tooltip.
+    const QFontMetrics fm(m_list->font());
+    int widest = 0;
+    for (int i = 0; i < m_list->count(); ++i)
+        widest = std::max(widest, fm.horizontalAdvance(m_list->item(i)->text()));
+    const int chrome = 2 * m_list->frameWidth() + m_list->style()->pixelMetric(QStyle::PM_ScrollBarExtent) +
+                       4 * m_list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 12;
+    const QScreen* screen = parentWidget() && parentWidget()->screen() ? parentWidget()->screen() : this->screen();
+    const int screenWidth = screen ? screen->availableGeometry().width() : DialogWidth;
+    const int width = std::clamp(widest + chrome, DialogWidth, std::max(DialogWidth, screenWidth));
+    const int room = width - chrome;
+    for (int i = 0; i < m_list->count(); ++i) {
+        QListWidgetItem* item = m_list->item(i);
+        item->setToolTip(fm.horizontalAdvance(item->text()) > room ? item->text() : QString());
+    }
+    int extra = 0;
+    if (m_contextText.isEmpty()) {
+        m_context->hide();
+    } else {
+        const QFontMetrics cm(m_context->font());
+        m_context->setText(cm.elidedText(m_contextText, Qt::ElideLeft, width - 10));
+        m_context->setToolTip(m_contextText);
+        m_context->show();
+        extra = m_context->sizeHint().height();
+    }
+    setFixedSize(width, heightFor(m_list->count(), mainHeight) - TitleBarAllowance + extra);
 }
 
 QList<int> TDlgMenu::selectedRows() const

@@ -7,6 +7,7 @@
 
 #include <QDialog>
 
+class QLabel;
 class QListWidget;
 class QMenu;
 class QAction;
@@ -30,6 +31,8 @@ public:
     static int heightFor(int items, int mainWindowHeight);
 
     QListWidget* ListBoxSelect() const { return m_list; }
+    // The line above the list with the note's text before the insertion point.
+    QLabel* contextLine() const { return m_context; }
     QMenu* ParseMenuPopup() const { return m_popup; }
     QAction* menuAction(PickAction::Kind kind) const;
 
@@ -51,6 +54,8 @@ private:
     QList<int> selectedRows() const;
 
     QListWidget* m_list = nullptr;
+    QLabel* m_context = nullptr;
+    QString m_contextText;
     QMenu* m_popup = nullptr;
     QHash<int, QAction*> m_actions;
     bool m_waiting = false; // a list is shown and its action not yet reported

@@ -2,6 +2,7 @@
 // note (clipboard and drops), which patient the pane shows against the one the note is for,
 // entering a new patient with the keyboard, and lists answered the ways people answer them.
 #include "macro/macro_commands.h"
+#include "macro/paste_macro_form.h"
 #include "macro/pick_list_dialog.h"
 #include "notes/note_recovery.h"
 #include "notes/note_recovery_keeper.h"
@@ -17,6 +18,8 @@
 #include <QDropEvent>
 #include <QIcon>
 #include <QImage>
+#include <QLabel>
+#include <QScreen>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -502,6 +505,51 @@ private Q_SLOTS:
         QCOMPARE(found[0].rtf, QByteArray("{\\rtf1 hi}"));
         store.remove("a-1");
         QVERIFY(store.list().isEmpty());
+    }
+
+    // The list shows the sentence its choice completes, is as wide as its longest item allows,
+    // and an item still too long for the screen shows whole as its tooltip.
+    void pickListShowsWhatItCompletes()
+    {
+        MainWindowFixture f;
+        f.addPatient("Smith", "Ann");
+        const QString medium = "erythematous with decreased mobility and a small effusion";
+        const QString huge = QString("very long choice ").repeated(30).trimmed();
+        f.addDx("Otitis", "Acute", "HPI: cough.\nEXAM: the drum is {List red," + medium + "," + huge + "}.");
+        TDlgMenu& dialog = *f.form->pickList();
+        QTest::mouseClick(f.form->runMacroButton(), Qt::LeftButton);
+        QTRY_VERIFY(dialog.isVisible());
+        QCOMPARE(dialog.windowTitle(), "Select");
+        QVERIFY(dialog.contextLine()->isVisible());
+        QCOMPARE(dialog.contextLine()->text(), "EXAM: the drum is ");
+        QListWidget* list = dialog.ListBoxSelect();
+        const int screenWidth = dialog.screen()->availableGeometry().width();
+        QVERIFY2(dialog.width() > list->fontMetrics().horizontalAdvance(medium), qPrintable(QString::number(dialog.width())));
+        QVERIFY(dialog.width() <= screenWidth);
+        QCOMPARE(list->item(0)->toolTip(), QString());
+        QCOMPARE(list->item(1)->toolTip(), QString());
+        QCOMPARE(list->item(2)->toolTip(), huge);
+        list->setCurrentRow(1);
+        QTest::keyClick(list, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.form->macroCommands()->MacroRunning(), 5000);
+        QCOMPARE(f.form->noteTabs()->editorAt(0)->toPlainText(), "HPI: cough.\nEXAM: the drum is " + medium + ".");
+    }
+
+    // Hiding "Run Selected Macro Part" and opening it again for the same presentation brings its
+    // page back instead of adding a second one.
+    void runMacroPartKeepsOnePagePerPresentation()
+    {
+        MainWindowFixture f;
+        f.addPatient("Smith", "Ann");
+        f.addDx("Cough", "Acute", "Cough {List dry,wet}.");
+        TPasteMacroForm& form = *f.form->pasteMacroForm();
+        QTest::mouseClick(f.form->runMacroPartButton(), Qt::LeftButton);
+        QTRY_VERIFY(form.isVisible());
+        QCOMPARE(form.pageCount(), 1);
+        form.BtnHidePageClick();
+        QTest::mouseClick(f.form->runMacroPartButton(), Qt::LeftButton);
+        QTRY_VERIFY(form.isVisible());
+        QCOMPARE(form.pageCount(), 1);
     }
 };
 
