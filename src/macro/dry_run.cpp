@@ -39,10 +39,15 @@ public:
     void setFontSize(int) override {}
     void setFontName(const QString&) override {}
     bool pickPrinter(const QString&) override { return false; }
-    PickAction pick(const PickRequest&) override
+    PickAction pick(const PickRequest& request) override
     {
         ++lists;
-        return picks.isEmpty() ? PickAction::close() : picks.dequeue();
+        PickAction a = picks.isEmpty() ? PickAction::close() : picks.dequeue();
+        if (a.kind == PickAction::Kind::DoubleClick && a.item == PickAction::LastItem) {
+            const int last = int(request.items.size()) - 1;
+            a = last >= 0 ? PickAction::doubleClick(last, {last}) : PickAction::close();
+        }
+        return a;
     }
 
     const DryRunInput& in;

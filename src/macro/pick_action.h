@@ -51,6 +51,9 @@ struct PickAction {
         Cancel,              // "&Cancel Macro"
         Close,               // the close box
     };
+    // For scripted answers: a double click on whatever the list's last item turns out to be.
+    static constexpr int LastItem = -2;
+
     Kind kind = Kind::Close;
     int item = -1;          // the list's current item (clicked item for a double click), 0-based
     QList<int> selection;   // 0-based indexes of the selected items, any order

@@ -28,6 +28,8 @@ std::optional<PickAction> parsePickScript(const QString& script)
         return PickAction::cancel();
     if (s == QLatin1String("close"))
         return PickAction::close();
+    if (s == QLatin1String("last"))
+        return PickAction::doubleClick(PickAction::LastItem);
     const qsizetype colon = s.indexOf(QLatin1Char(':'));
     if (colon < 0) {
         bool ok = false;

@@ -20,7 +20,7 @@ const char* const kUsage =
     "Usage: medrova-tool [--dir DIR] macro run [--patient ID] [--date DATE] [--text-before TEXT]\n"
     "         [--pick ACTION]... [--answer yes|no]... [--field NAME=VALUE]... [--history NAME=VALUE]...\n"
     "         [--user NAME] (--macro TEXT | --macro-file FILE | TEXT)\n"
-    "ACTION: an item number, line:1,3, perline:1,3, everyother:1,3, skip, cancel or close.\n"
+    "ACTION: an item number, last, line:1,3, perline:1,3, everyother:1,3, skip, cancel or close.\n"
     "Prints the note text the macro produced, then each message as [type] text.\n";
 
 QVariant fieldValue(const QString& name, const QString& value)

@@ -163,6 +163,8 @@ private Q_SLOTS:
             QVERIFY2(!r.note.contains('{') && !r.note.contains('}'), qPrintable(p.dx + ": " + r.note));
             QVERIFY2(r.note.size() > 40, qPrintable(p.dx));
             QVERIFY2(r.picksLeft > 0, qPrintable(p.dx + ": more lists than scripted picks"));
+            // A call-back instruction whose first choice is hours would be nonsense for any of them.
+            QVERIFY2(!r.note.contains("improved in a few hours"), qPrintable(p.dx + ": " + r.note));
         }
     }
 
