@@ -19,6 +19,8 @@ NoteRecoveryKeeper::NoteRecoveryKeeper(Workspace& workspace, TDataModule1& dm, N
     m_timer.setInterval(DefaultDelayMs);
     connect(&m_timer, &QTimer::timeout, this, &NoteRecoveryKeeper::saveChanged);
     connect(&m_tabs, &NoteTabs::newNoteOpened, this, [this](int) { adoptNewTabs(); });
+    // Tabs opened some other way (an old note opened) are found when the tabs change.
+    connect(&m_tabs, &NoteTabs::macroPagesReset, this, &NoteRecoveryKeeper::adoptNewTabs);
     // The end of a run is a moment worth keeping: all it pasted is in the copy at once.
     connect(&m_ws, &Workspace::busyChanged, this, [this](bool running) {
         if (!running)
