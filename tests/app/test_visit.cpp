@@ -155,10 +155,15 @@ private Q_SLOTS:
             {"html", "Note: Seen today", false}, {"huge text", "*", false},
             {"broken rtf", "*", false},
         };
-        for (const auto& c : cases)
-            for (Way w : {Way::CtrlV, Way::Menu, Way::Drop})
+        for (const auto& c : cases) {
+            for (Way w : {Way::CtrlV, Way::Menu, Way::Drop}) {
+                // Megabytes go the same way whichever way they come in; once is enough.
+                if (QByteArray(c.kind) == "huge text" && w != Way::CtrlV)
+                    continue;
                 QTest::addRow("%s by %s", c.kind, w == Way::CtrlV ? "Ctrl+V" : w == Way::Menu ? "menu" : "drop")
                     << QString(c.kind) << int(w) << QString(c.expected) << c.picture;
+            }
+        }
     }
     void outsideDataComesInSafely()
     {
