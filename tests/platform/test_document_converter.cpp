@@ -1,0 +1,138 @@
+#include "support/test_case.h"
+#include "platform/document_converter.h"
+#include "platform/errors.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTextDocument>
+#include <QtTest>
+
+namespace {
+void writeAll(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// What converting the file gives: its text, or the error.
+QString converted(const QString& path)
+{
+    const QList<DocumentType> types = DocumentConverter::types();
+    const auto type = DocumentConverter::typeOfFile(types, path);
+    if (!type)
+        return QStringLiteral("no type");
+    QTextDocument doc;
+    try {
+        DocumentConverter::convert(path, *type, &doc);
+    } catch (const MedrovaError& e) {
+        return QStringLiteral("error: ") + e.text();
+    }
+    return doc.toPlainText().simplified();
+}
+} // namespace
+
+class TestDocumentConverter : public MedrovaTestCase {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+
+    QString file(const QString& name) const { return m_dir.filePath(name); }
+    // A word-processor document made by pandoc from Markdown.
+    QString pandocMade(const QString& name)
+    {
+        const QString md = file(name + QStringLiteral(".md"));
+        writeAll(md, "# Progress note\n\nChest pain **resolved**, follow up in 2 weeks.\n");
+        const QString out = file(name);
+        if (QProcess::execute(QStringLiteral("pandoc"), {md, QStringLiteral("-o"), out}) != 0)
+            return QString();
+        return out;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        // scripts/deps installs pandoc so that the external path runs here.
+        QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("pandoc")).isEmpty(), "pandoc is not installed");
+    }
+    void cleanup() { DocumentConverter::setTimeLimit(60000); }
+
+    void typesBeginWithTheNoteFormats()
+    {
+        const QList<DocumentType> types = DocumentConverter::types();
+        QVERIFY(types.size() >= 5);
+        QCOMPARE(DocumentConverter::filter(types.mid(0, 3)),
+                 QString("Rich Text Encrypted (*.rte);;Rich Text Format (*.rtf);;Text Document (*.txt)"));
+        // pandoc is here, so its formats are offered; each entry maps back to its type.
+        for (const char* ext : {"x.docx", "x.odt", "x.html", "x.md", "X.HTM"})
+            QVERIFY2(DocumentConverter::typeOfFile(types, ext).has_value(), ext);
+        const DocumentType html = *DocumentConverter::typeOfFile(types, "a.html");
+        QCOMPARE(DocumentConverter::typeOfFilterEntry(types, html.filterEntry())->name, html.name);
+    }
+
+    void convertsDocuments_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content"); // empty: made by pandoc
+        QTest::addColumn<QString>("expected");
+        const QString note = QStringLiteral("Progress note Chest pain resolved, follow up in 2 weeks.");
+        QTest::newRow("html") << "n.html"
+                              << QByteArray("<html><body><h1>Progress note</h1><p>Chest pain <b>resolved</b>, "
+                                            "follow up in 2 weeks.</p></body></html>")
+                              << note;
+        QTest::newRow("markdown") << "n.md"
+                                  << QByteArray("# Progress note\n\nChest pain **resolved**, follow up in 2 weeks.\n")
+                                  << note;
+        QTest::newRow("text") << "n.txt" << QByteArray("Progress note\r\nChest pain resolved.") << "Progress note Chest pain resolved.";
+        QTest::newRow("docx by pandoc") << "n.docx" << QByteArray() << note;
+        QTest::newRow("odt by pandoc") << "n.odt" << QByteArray() << note;
+        QTest::newRow("broken docx") << "b.docx" << QByteArray("PK\x03\x04 not really a zip")
+                                     << "error: Not the correct file format";
+        QTest::newRow("binary under html") << "b.html" << QByteArray("\x00\x01\x02<p>x</p>", 10)
+                                           << "error: Not the correct file format";
+    }
+    void convertsDocuments()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, expected);
+        QString path = file(name);
+        if (content.isEmpty())
+            path = pandocMade(name);
+        else
+            writeAll(path, content);
+        QVERIFY(!path.isEmpty());
+        const QString got = converted(path);
+        // A converter's own reason follows the message on a new line.
+        QCOMPARE(got.startsWith("error: ") ? got.section(QLatin1Char('\r'), 0, 0).section('\n', 0, 0) : got, expected);
+    }
+
+    void converterPastItsTimeLimitIsStopped()
+    {
+        const QString docx = pandocMade(QStringLiteral("slow.docx"));
+        DocumentConverter::setTimeLimit(1);
+        const QString got = converted(docx);
+        QVERIFY2(got.startsWith("error: Not the correct file format") && got.contains("took too long"), qPrintable(got));
+    }
+
+    void toolPrintsTextOrFails()
+    {
+        const QString docx = pandocMade(QStringLiteral("tool.docx"));
+        QProcess tool;
+        tool.start(QStringLiteral(MEDROVA_TOOL_PATH), {"note", "text", docx});
+        QVERIFY(tool.waitForFinished(60000));
+        QCOMPARE(tool.exitCode(), 0);
+        QVERIFY(QString::fromUtf8(tool.readAllStandardOutput()).contains("Chest pain resolved, follow up"));
+
+        const QString broken = file(QStringLiteral("broken.odt"));
+        writeAll(broken, "nonsense");
+        tool.start(QStringLiteral(MEDROVA_TOOL_PATH), {"note", "text", broken});
+        QVERIFY(tool.waitForFinished(60000));
+        QVERIFY(tool.exitCode() != 0);
+        QVERIFY(QString::fromUtf8(tool.readAllStandardError()).startsWith("Not the correct file format"));
+    }
+};
+
+MEDROVA_TEST_MAIN(TestDocumentConverter)
+#include "test_document_converter.moc"
