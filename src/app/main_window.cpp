@@ -19,6 +19,7 @@
 #include "notes/editing_commands.h"
 #include "notes/font_size_box.h"
 #include "notes/note_files.h"
+#include "notes/note_names.h"
 #include "notes/note_tabs.h"
 #include "notes/patient_pane.h"
 #include "platform/clock.h"
@@ -826,7 +827,7 @@ void TMainForm::rebuildReopenMenu()
     // Entries are "full file name" + patient ID; the menu shows the file-name part.
     const QStringList& entries = m_ws.recentFiles().entries();
     for (const QString& entry : entries) {
-        QString name = entry;
+        QString name = NoteNames::splitRecentEntry(entry).file;
         const qsizetype cut = qMax(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
         name = name.mid(cut + 1);
         QAction* a = reopen->addAction(fontMetrics().elidedText(name, Qt::ElideMiddle, 210));

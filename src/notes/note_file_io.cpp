@@ -120,10 +120,22 @@ void loadOldNote(const QString& path, const DocumentType& chosen, QTextDocument*
 
 void loadPreview(const QString& path, QTextDocument* document)
 {
-    if (startsWithRte(path))
+    using Via = DocumentType::Via;
+    if (startsWithRte(path)) {
         NoteCodec::loadCompressed(path, document);
-    else
-        loadAsEditor(path, document);
+        return;
+    }
+    const auto type = DocumentConverter::typeOfFile(DocumentConverter::types(), path);
+    if (type && (type->via == Via::Html || type->via == Via::Markdown)) {
+        DocumentConverter::convert(path, *type, document);
+        return;
+    }
+    // A word-processor file would show as a screen of binary; it is converted only when opened.
+    if (type && (type->via == Via::Pandoc || type->via == Via::Office)) {
+        document->clear();
+        return;
+    }
+    loadAsEditor(path, document);
 }
 
 QString noteFolder(const QString& stored)

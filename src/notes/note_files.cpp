@@ -217,16 +217,20 @@ void NoteFiles::FileOpenCmdExecute()
         DocumentConverter::typeOfFilterEntry(types, chosenFilter).value_or(types.constFirst());
     {
         // An external converter can take a while: the user sees that the program is at work.
-        const bool converting =
-            type.via == DocumentType::Via::Pandoc || type.via == DocumentType::Via::Office;
+        const auto external = [](const std::optional<DocumentType>& t) {
+            return t && (t->via == DocumentType::Via::Pandoc || t->via == DocumentType::Via::Office);
+        };
+        const bool converting = external(type) || external(DocumentConverter::typeOfFile(types, file));
         if (converting) {
             m_ws.showHint(QStringLiteral("Converting %1...").arg(QFileInfo(file).fileName()));
             QApplication::setOverrideCursor(Qt::WaitCursor);
             QCoreApplication::processEvents();
         }
-        const auto restore = qScopeGuard([converting] {
-            if (converting)
-                QApplication::restoreOverrideCursor();
+        const auto restore = qScopeGuard([this, converting] {
+            if (!converting)
+                return;
+            QApplication::restoreOverrideCursor();
+            m_ws.showHint(QStringLiteral("Hints"));
         });
         try {
             NoteFileIO::loadOldNote(file, type, editor->document());

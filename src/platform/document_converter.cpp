@@ -11,6 +11,8 @@
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QUrl>
 
@@ -39,6 +41,33 @@ QString pandocProgram() { return QStandardPaths::findExecutable(QStringLiteral("
     if (!reason.trimmed().isEmpty())
         text += QStringLiteral("\r\n") + reason.trimmed();
     throw MedrovaError(text);
+}
+
+// HTML and Markdown headings carry sizes relative to the text; a note keeps point sizes only,
+// so they are fixed to the size they show at.
+void fixRelativeSizes(QTextDocument* document)
+{
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextCharFormat f = fragment.charFormat();
+            if (!f.hasProperty(QTextFormat::FontSizeAdjustment))
+                continue;
+            // The scale the rich-text layout gives the steps of an HTML font size.
+            static const qreal scale[] = {0.7, 0.8, 1.0, 1.2, 1.5, 2.0, 2.4};
+            const int step = qBound(0, f.intProperty(QTextFormat::FontSizeAdjustment) + 2, 6);
+            qreal base = f.fontPointSize();
+            if (base <= 0)
+                base = document->defaultFont().pointSizeF() > 0 ? document->defaultFont().pointSizeF() : 12.0;
+            QTextCharFormat fixed = f;
+            fixed.clearProperty(QTextFormat::FontSizeAdjustment);
+            fixed.setFontPointSize(base * scale[step]);
+            QTextCursor c(document);
+            c.setPosition(fragment.position());
+            c.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
+            c.setCharFormat(fixed);
+        }
+    }
 }
 
 QByteArray readBytes(const QString& path)
@@ -95,6 +124,7 @@ void viaPandoc(const QString& path, const DocumentType& type, QTextDocument* doc
         work.path());
     const QByteArray html = readText(out);
     document->setHtml(QString::fromUtf8(html));
+    fixRelativeSizes(document);
 }
 
 void viaOffice(const QString& path, QTextDocument* document)
@@ -211,10 +241,12 @@ void convert(const QString& path, const DocumentType& type, QTextDocument* docum
         const QByteArray bytes = readText(path);
         QStringDecoder decoder = QStringDecoder::decoderForHtml(bytes);
         document->setHtml(decoder.isValid() ? QString(decoder.decode(bytes)) : QString::fromUtf8(bytes));
+        fixRelativeSizes(document);
         return;
     }
     case Via::Markdown:
         document->setMarkdown(QString::fromUtf8(readText(path)));
+        fixRelativeSizes(document);
         return;
     case Via::Pandoc:
         viaPandoc(path, type, document);

@@ -1,11 +1,14 @@
 #include "support/test_case.h"
 #include "platform/document_converter.h"
 #include "platform/errors.h"
+#include "platform/rich_text_reader.h"
+#include "platform/rich_text_writer.h"
 
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QtTest>
 
@@ -106,6 +109,22 @@ private Q_SLOTS:
         const QString got = converted(path);
         // A converter's own reason follows the message on a new line.
         QCOMPARE(got.startsWith("error: ") ? got.section(QLatin1Char('\r'), 0, 0).section('\n', 0, 0) : got, expected);
+    }
+
+    // A heading's size is relative in HTML; the note's rich text keeps it only as a point size.
+    void headingSizeSurvivesSavingAsRichText()
+    {
+        const QString path = file(QStringLiteral("heading.html"));
+        writeAll(path, "<h1>Plan</h1><p>Rest.</p>");
+        QTextDocument doc;
+        doc.setDefaultFont(QFont(QStringLiteral("Arial"), 10));
+        DocumentConverter::convert(path, *DocumentConverter::typeOfFile(DocumentConverter::types(), path), &doc);
+        QTextDocument back;
+        RtfReader::read(RtfWriter::write(doc), &back);
+        const qreal heading = back.begin().begin().fragment().charFormat().fontPointSize();
+        const qreal text = back.lastBlock().begin().fragment().charFormat().fontPointSize();
+        QCOMPARE(back.begin().text(), QString("Plan"));
+        QVERIFY2(heading > 1.5 * qMax<qreal>(text, 10), qPrintable(QString("%1 vs %2").arg(heading).arg(text)));
     }
 
     void converterPastItsTimeLimitIsStopped()
