@@ -43,6 +43,21 @@ bool isRtf(const QString& path)
 {
     return QFileInfo(path).suffix().compare(QLatin1String("rtf"), Qt::CaseInsensitive) == 0;
 }
+bool isNoteName(const QString& path)
+{
+    return startsWithRte(path) || isRtf(path)
+        || QFileInfo(path).suffix().compare(QLatin1String("txt"), Qt::CaseInsensitive) == 0;
+}
+
+// The last resort for a file that is not a note: text is shown as text, but the bytes of a
+// document no converter here reads are not passed off as the note.
+void loadAsEditorIfText(const QString& path, QTextDocument* document)
+{
+    const QByteArray bytes = readPlain(path);
+    if (!isNoteName(path) && bytes.contains('\0'))
+        throw MedrovaError(DocumentConverter::notCorrectFormat());
+    RtfReader::read(bytes, document);
+}
 
 // Every loader reads and decodes the whole file before it touches the document, so a failed
 // attempt leaves the note as it was.
@@ -113,9 +128,23 @@ void loadOldNote(const QString& path, const DocumentType& chosen, QTextDocument*
         return;
     if (attempt([&](QTextDocument* d) { NoteCodec::loadCompressed(path, d); }, document, &error))
         return;
-    if (attempt([&](QTextDocument* d) { loadAsEditor(path, d); }, document, &error))
+    if (attempt([&](QTextDocument* d) { loadAsEditorIfText(path, d); }, document, &error))
         return;
     throw MedrovaError(error);
+}
+
+void loadAnyDocument(const QString& path, QTextDocument* document)
+{
+    using Via = DocumentType::Via;
+    const auto type = DocumentConverter::typeOfFile(DocumentConverter::types(), path);
+    if (type && type->via != Via::Compressed && type->via != Via::RichText && type->via != Via::Text) {
+        DocumentConverter::convert(path, *type, document);
+        return;
+    }
+    if (startsWithRte(path))
+        NoteCodec::loadCompressed(path, document);
+    else
+        loadAsEditorIfText(path, document);
 }
 
 void loadPreview(const QString& path, QTextDocument* document)

@@ -25,6 +25,11 @@ void loadByExtension(const QString& path, QTextDocument* document);
 // raised when all fail. The document is only replaced by a load that succeeded.
 void loadOldNote(const QString& path, const DocumentType& chosen, QTextDocument* document);
 
+// Any document the program opens, chosen by its extension alone (the tool's "note text"): notes
+// as notes, other formats through their converter. A file of a kind nothing here reads (binary
+// content under an unknown extension) raises "Not the correct file format".
+void loadAnyDocument(const QString& path, QTextDocument* document);
+
 // What a file dialog's preview pane shows for a file: ".rte" through the compressed load,
 // anything else as the editor loads it. Raises when it cannot be read.
 void loadPreview(const QString& path, QTextDocument* document);

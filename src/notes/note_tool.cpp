@@ -2,7 +2,6 @@
 
 #include "notes/note_codec.h"
 #include "notes/note_file_io.h"
-#include "platform/document_converter.h"
 #include "platform/errors.h"
 #include "platform/rich_text_reader.h"
 #include "platform/safe_save.h"
@@ -37,13 +36,7 @@ int runNote(const QStringList& args, QTextStream& out, QTextStream& err)
         // Any note the program opens: ".rte" and rich or plain text as notes are, other
         // documents through the converter their extension names.
         QTextDocument doc;
-        const QString& file = args[1];
-        const auto type = DocumentConverter::typeOfFile(DocumentConverter::types(), file);
-        if (!type || type->via == DocumentType::Via::Compressed || type->via == DocumentType::Via::RichText
-            || type->via == DocumentType::Via::Text)
-            NoteFileIO::loadByExtension(file, &doc);
-        else
-            DocumentConverter::convert(file, *type, &doc);
+        NoteFileIO::loadAnyDocument(args[1], &doc);
         out << doc.toPlainText() << "\n";
         return 0;
     }

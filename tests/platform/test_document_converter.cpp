@@ -150,6 +150,15 @@ private Q_SLOTS:
         QVERIFY(tool.waitForFinished(60000));
         QVERIFY(tool.exitCode() != 0);
         QVERIFY(QString::fromUtf8(tool.readAllStandardError()).startsWith("Not the correct file format"));
+
+        // A kind of document nothing here reads is not printed as a screen of bytes.
+        const QString binary = file(QStringLiteral("old.wps"));
+        writeAll(binary, QByteArray("\xD0\xCF\x11\xE0\x00\x00binary", 12));
+        tool.start(QStringLiteral(MEDROVA_TOOL_PATH), {"note", "text", binary});
+        QVERIFY(tool.waitForFinished(60000));
+        QVERIFY(tool.exitCode() != 0);
+        QVERIFY(QString::fromUtf8(tool.readAllStandardError()).startsWith("Not the correct file format"));
+        QVERIFY(tool.readAllStandardOutput().isEmpty());
     }
 };
 
