@@ -148,10 +148,11 @@ bool NoteFiles::FileSaveAs()
     const QString dxName = dx.isActive() && !dx.isEmpty() ? dx.text(QStringLiteral("Dx")) : QString();
     const QString proposal = NoteNames::proposedName(registerPatient(m_dm.kbmTablePatient()),
                                                      m_ws.defaultNoteDate().date(), m_ws.macroRunFlag(), dxName);
-    const std::optional<QString> chosen = Prompter::current().saveFileName(saveRequest(noteFolder(), proposal));
+    const QString folder = noteFolder();
+    const std::optional<QString> chosen = Prompter::current().saveFileName(saveRequest(folder, proposal));
     if (!chosen || chosen->isEmpty())
         return false;
-    return saveAsChosen(*chosen);
+    return saveAsChosen(QDir(folder).absoluteFilePath(*chosen));
 }
 
 bool NoteFiles::saveAsChosen(const QString& chosen)
@@ -212,7 +213,7 @@ void NoteFiles::FileOpenCmdExecute()
     editor = m_tabs.editorAt(index);
     if (!editor)
         return;
-    const QString file = QDir::cleanPath(*chosen);
+    const QString file = QDir::cleanPath(QDir(request.folder).absoluteFilePath(*chosen));
     const DocumentType type =
         DocumentConverter::typeOfFilterEntry(types, chosenFilter).value_or(types.constFirst());
     {
@@ -305,11 +306,12 @@ void NoteFiles::visitDateCheck(NoteEditor* editor, const QString& file)
     }
 
     const QString proposal = NoteNames::renamedForVisitDate(file, noteDate);
+    const QString folder = noteFolder();
     const std::optional<QString> chosen =
-        Prompter::current().saveFileName(saveRequest(noteFolder(), QFileInfo(proposal).fileName()));
+        Prompter::current().saveFileName(saveRequest(folder, QFileInfo(proposal).fileName()));
     if (!chosen || chosen->isEmpty())
         return;
-    saveAsChosen(*chosen);
+    saveAsChosen(QDir(folder).absoluteFilePath(*chosen));
 }
 
 void NoteFiles::OpenPatientTabAndNote()
