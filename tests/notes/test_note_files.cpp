@@ -326,6 +326,22 @@ private Q_SLOTS:
         QCOMPARE(readAll(html), QByteArray("<p>Referral <b>letter</b>.</p>"));
     }
 
+    // The toolbar's "Open Patient Tab and Old Note": a new tab for the register's patient, then
+    // the open dialog for that tab.
+    void openPatientTabAndNote()
+    {
+        Files f;
+        QDir().mkpath(f.folder);
+        const QString file = f.folder + MaryToday + ".RTE";
+        writeNoteFile(file, "Today's note.");
+        f.prompter.queueText(file);
+        f.files.OpenPatientTabAndNote();
+        QCOMPARE(f.tabs->count(), 2);
+        QCOMPARE(f.tabs->activeIndex(), 1);
+        QCOMPARE(f.editor()->toPlainText(), QString("Today's note."));
+        QCOMPARE(f.tabs->OpenNoteFiles(), QStringList({"Untitled", file}));
+    }
+
     void noTabMessages()
     {
         ClockAt clock;

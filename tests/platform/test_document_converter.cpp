@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -125,6 +126,35 @@ private Q_SLOTS:
         const qreal text = back.lastBlock().begin().fragment().charFormat().fontPointSize();
         QCOMPARE(back.begin().text(), QString("Plan"));
         QVERIFY2(heading > 1.5 * qMax<qreal>(text, 10), qPrintable(QString("%1 vs %2").arg(heading).arg(text)));
+    }
+
+    // The office suite's converter, stood in for by a script with its command line: the types it
+    // opens are offered, its RTF output becomes the note, and no output is a wrong format.
+    void officeConverterWhenPresent()
+    {
+        QTemporaryDir bin;
+        const QString script = bin.filePath(QStringLiteral("soffice"));
+        writeAll(script, "#!/bin/sh\n"
+                         "out=''; last=''\n"
+                         "while [ $# -gt 0 ]; do\n"
+                         "  case \"$1\" in --outdir) out=\"$2\"; shift;; *) last=\"$1\";; esac; shift\n"
+                         "done\n"
+                         "base=$(basename \"$last\"); base=\"${base%.*}\"\n"
+                         "grep -q convertible \"$last\" && printf '{\\\\rtf1\\\\ansi Converted by the office suite.}' "
+                         "> \"$out/$base.rtf\"\n"
+                         "exit 0\n");
+        QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", bin.path().toUtf8() + ':' + path);
+        const auto restore = qScopeGuard([&] { qputenv("PATH", path); });
+
+        const QList<DocumentType> types = DocumentConverter::types();
+        for (const char* name : {"a.doc", "a.docx", "a.odt", "a.wpd"})
+            QCOMPARE(DocumentConverter::typeOfFile(types, name)->via, DocumentType::Via::Office);
+        writeAll(file("good.doc"), "convertible");
+        QCOMPARE(converted(file("good.doc")), QString("Converted by the office suite."));
+        writeAll(file("bad.doc"), "junk");
+        QCOMPARE(converted(file("bad.doc")), QString("error: Not the correct file format"));
     }
 
     void converterPastItsTimeLimitIsStopped()
