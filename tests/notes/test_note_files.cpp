@@ -342,6 +342,19 @@ private Q_SLOTS:
         QCOMPARE(f.tabs->OpenNoteFiles(), QStringList({"Untitled", file}));
     }
 
+    // A note folder on a drive with no disk is reported, and the dialog still opens somewhere the
+    // note can be kept.
+    void unusableNoteFolderIsReported()
+    {
+        Files f;
+        f.ws.options().noteFolder = QStringLiteral("A:\\Notes");
+        f.type("x");
+        QVERIFY(!f.files.FileSaveAs());
+        QCOMPARE(f.prompter.texts(), QStringList({"The note folder A:\\Notes is on a drive with no disk."}));
+        QCOMPARE(f.prompter.shown().first().type, MessageType::Warning);
+        QCOMPARE(f.prompter.fileDialogs().last().folder, QDir::homePath() + '/');
+    }
+
     void noTabMessages()
     {
         ClockAt clock;
