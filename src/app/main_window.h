@@ -23,6 +23,7 @@ class InsertMenuSnippets;
 class MacroCommands;
 class NoteRecoveryKeeper;
 class NoteTabs;
+class NoteFiles;
 class PatientPane;
 class QLabel;
 class QMenu;
@@ -104,6 +105,7 @@ public:
     TDataModule1* dataModule() const { return m_dm; }
     NoteTabs* noteTabs() const { return m_tabs; }
     MacroCommands* macroCommands() const { return m_macros; }
+    NoteFiles* noteFiles() const { return m_noteFiles; }
     PatientPane* patientPane() const { return m_patientPane; }
     UsersMenu* usersMenu() const { return m_users; }
     DiagnosisPane* diagnosisPane() const { return m_dxPane; }
@@ -201,6 +203,7 @@ private:
     NoteTabs* m_tabs = nullptr;
     NoteRecoveryKeeper* m_recovery = nullptr;
     MacroCommands* m_macros = nullptr;
+    NoteFiles* m_noteFiles = nullptr;
     UsersMenu* m_users = nullptr;
     PatientPane* m_patientPane = nullptr;
     DiagnosisPane* m_dxPane = nullptr;
