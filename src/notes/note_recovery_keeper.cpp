@@ -157,6 +157,9 @@ int NoteRecoveryKeeper::offerRecovered()
         NoteEditor* editor = m_tabs.editorAt(index);
         editor->setRtf(n.rtf);
         editor->setModified(true);
+        // A note that had a file goes back to it: its next Save writes there.
+        if (!n.noteFile.isEmpty() && n.noteFile.compare(QStringLiteral("Untitled"), Qt::CaseInsensitive) != 0)
+            m_tabs.setOpenNoteFile(index, n.noteFile);
         m_tabs.SetCaptions();
         // The reopened note is kept under its new tab before the old copy goes.
         adoptNewTabs();
