@@ -5,6 +5,8 @@
 #include "app/help_topics.h"
 #include "app/help_window.h"
 #include "app/single_instance.h"
+#include "backup/backup_dialog.h"
+#include "backup/backup_plan.h"
 #include "library/diagnosis_pane.h"
 #include "library/edit_insert_menu_form.h"
 #include "library/edit_macro_form.h"
@@ -616,6 +618,7 @@ void TMainForm::createLongLivedWindows()
     m_commands.bind(Command::ImportMacros, this, &TMainForm::ImportMacros1Click);
     m_commands.bind(Command::SearchMacros, this, &TMainForm::SearchMacros1Click);
     m_commands.bind(Command::ReplaceInMacros, this, &TMainForm::ReplaceinMacros1Click);
+    m_commands.bind(Command::BackupOrRestore, this, &TMainForm::BackupOrRestore1Click);
 }
 
 void TMainForm::EditInsertMenu1Click()
@@ -645,6 +648,29 @@ void TMainForm::SearchMacros1Click()
 void TMainForm::ReplaceinMacros1Click()
 {
     m_replaceDlg->exec();
+}
+
+void TMainForm::BackupOrRestore1Click()
+{
+    runBackupDialog();
+}
+
+void TMainForm::runBackupDialog()
+{
+    if (!m_dm)
+        return;
+    {
+        TBackupDialog dialog(m_ws, *m_dm, this);
+        // After a restore the tables were opened afresh: the Insert menu and the options follow.
+        connect(&dialog, &TBackupDialog::tablesReloaded, this, [this] {
+            if (m_snippets)
+                m_snippets->UpdateMenu();
+            applyUserOptions();
+        });
+        dialog.exec();
+    }
+    // The date is written whether or not anything was backed up: the reminder rests either way.
+    writeOption([this] { BackupPlan::recordBackup(m_ws.currentUser(), Clock::current().today()); });
 }
 
 bool TMainForm::pickPanelShown() const
@@ -864,7 +890,9 @@ bool TMainForm::FormClose()
         patients.setFiltered(false);
         patients.refresh();
     }
-    // The backup reminder comes here, with the backup dialog.
+    if (m_dm && BackupPlan::backupDue(m_ws.currentUser(), Clock::current().today())
+        && Prompter::current().confirm(QStringLiteral("Do you want to do a backup?")))
+        runBackupDialog();
     if (m_tabs) {
         Table& dx = m_dm->kbmTableDx();
         dx.disableControls();

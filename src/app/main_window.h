@@ -185,6 +185,9 @@ private:
     void ImportMacros1Click();
     void SearchMacros1Click();
     void ReplaceinMacros1Click();
+    void BackupOrRestore1Click();
+    // The backup dialog, modal; the user's LastBackup becomes today afterwards.
+    void runBackupDialog();
     void TimerUpdateStatusBar();
     void writeOption(const std::function<void()>& write);
 

@@ -39,12 +39,14 @@ std::optional<QString> ScriptedPrompter::inputBox(const QString&, const QString&
 {
     return nextText();
 }
-std::optional<QString> ScriptedPrompter::openFileName(const FileDialogRequest&)
+std::optional<QString> ScriptedPrompter::openFileName(const FileDialogRequest& request)
 {
+    lastFileRequest = request;
     return nextText();
 }
-std::optional<QString> ScriptedPrompter::saveFileName(const FileDialogRequest&)
+std::optional<QString> ScriptedPrompter::saveFileName(const FileDialogRequest& request)
 {
+    lastFileRequest = request;
     return nextText();
 }
 std::optional<QString> ScriptedPrompter::folderName(const QString&, const QString&)

@@ -27,6 +27,8 @@ public:
     void failNextMessage(const QString& error) { m_failure = error; }
     void queueText(std::optional<QString> t) { m_texts.enqueue(std::move(t)); }
     const QList<Shown>& shown() const { return m_shown; }
+    // The last file dialog asked for (caption, folder, proposed name, filter).
+    FileDialogRequest lastFileRequest;
     QStringList texts() const;
 
     Answer message(MessageType type, Buttons buttons, const QString& text, const QString& caption) override;
