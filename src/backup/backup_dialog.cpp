@@ -356,6 +356,13 @@ void TBackupDialog::BtnBackupClick()
     if (!BackupPlan::startEnabled(c))
         return;
     Prompter& p = Prompter::current();
+    // The register's latest changes may still be on their way into its file: they go in first.
+    try {
+        m_dm.finishSaves();
+    } catch (const MedrovaError& e) {
+        p.error(e.text());
+        return;
+    }
     const BackupPlan::FileList list = BackupPlan::backupFiles(c, m_dm.macroFileName);
     if (c.onlyChanged) {
         TBackupFile probe;
@@ -453,30 +460,25 @@ void TBackupDialog::BtnRestoreClick()
         }
         return;
     }
+    // What this restore will write over of the program's files is kept first, so that a wrong
+    // archive chosen in a hurry can be undone.
     m_preRestoreCopy.clear();
-    if (target->isEmpty()) {
-        // What this restore will write over is kept first, so a wrong archive can be undone.
-        TBackupFile reader;
-        reader.OnError = [](TBackupFile::ErrorCode, const QString&) {};
-        const ArchiveContents contents = reader.ReadArchiveContents(archive).value_or(ArchiveContents{});
+    TBackupFile reader;
+    reader.OnError = [](TBackupFile::ErrorCode, const QString&) {};
+    const ArchiveContents contents = reader.ReadArchiveContents(archive).value_or(ArchiveContents{});
+    m_archiveFileCount = contents.fileCount;
+    try {
+        m_preRestoreCopy = BackupPlan::savePreRestoreCopy(BackupPlan::filesToBeReplaced(contents, mode, *target),
+                                                          Clock::current().now());
+    } catch (const MedrovaError& e) {
+        p.error(e.text());
         try {
-            m_preRestoreCopy = BackupPlan::savePreRestoreCopy(BackupPlan::filesToBeReplaced(contents, mode),
-                                                              Clock::current().now());
-        } catch (const MedrovaError& e) {
-            p.error(e.text());
-            try {
-                m_dm.reopenAfterRestore();
-            } catch (const MedrovaError& again) {
-                p.error(again.text());
-            }
-            Q_EMIT tablesReloaded();
-            return;
+            m_dm.reopenAfterRestore();
+        } catch (const MedrovaError& again) {
+            p.error(again.text());
         }
-        m_archiveFileCount = contents.fileCount;
-    } else {
-        TBackupFile reader;
-        reader.OnError = [](TBackupFile::ErrorCode, const QString&) {};
-        m_archiveFileCount = reader.ReadArchiveContents(archive).value_or(ArchiveContents{}).fileCount;
+        Q_EMIT tablesReloaded();
+        return;
     }
 
     ArchiveJob::RestoreRequest r;

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -138,11 +139,32 @@ std::optional<QString> restoreTarget(bool originalPath, const QString& typedPath
     return t;
 }
 
-QStringList filesToBeReplaced(const ArchiveContents& contents, TRestoreMode mode)
+namespace {
+// A file of `folder` named `name` in any letter case; `folder/name` when there is none.
+QString spelledAsOnDisk(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.exists())
+        return path;
+    const QFileInfoList entries =
+        QDir(info.absolutePath()).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo& e : entries)
+        if (e.fileName().compare(info.fileName(), Qt::CaseInsensitive) == 0)
+            return QDir::cleanPath(e.absoluteFilePath());
+    return path;
+}
+} // namespace
+
+QStringList filesToBeReplaced(const ArchiveContents& contents, TRestoreMode mode, const QString& targetFolder)
 {
     if (mode == rmNoOverwrite)
         return {};
     const QString dir = programDir();
+    const QString target =
+        targetFolder.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(targetFolder).absoluteFilePath()) + '/';
+    // Only the program's own files are kept: a restore into another folder replaces nothing of it.
+    if (!target.isEmpty() && !target.startsWith(dir))
+        return {};
     QStringList files;
     QSet<QString> seen;
     auto take = [&](const QString& path) {
@@ -155,18 +177,29 @@ QStringList filesToBeReplaced(const ArchiveContents& contents, TRestoreMode mode
         // Nothing tells which files the archive holds: keep every data file there is.
         const QStringList patterns = {QStringLiteral("*.bin"), QStringLiteral("*.dxm"), QStringLiteral("*.ini"),
                                       QStringLiteral("*.txt"), QStringLiteral("*.lst")};
-        const QFileInfoList entries = QDir(dir).entryInfoList(patterns, QDir::Files | QDir::Hidden, QDir::Name);
+        const QFileInfoList entries =
+            QDir(target.isEmpty() ? dir : target).entryInfoList(patterns, QDir::Files | QDir::Hidden, QDir::Name);
         for (const QFileInfo& e : entries)
             take(QDir::cleanPath(e.absoluteFilePath()));
         return files;
     }
+    static const QRegularExpression separators(QStringLiteral("[/\\\\]"));
     for (const ArchiveContents::FileId& id : contents.files) {
-        const auto local = Paths::toLocal(id.path);
-        if (!local || !QDir::isAbsolutePath(*local))
-            continue;
-        const QString path = QDir::cleanPath(*local);
+        QString path;
+        if (target.isEmpty()) {
+            const auto local = Paths::toLocal(id.path);
+            if (!local || !QDir::isAbsolutePath(*local))
+                continue;
+            path = QDir::cleanPath(*local);
+        } else {
+            const QString name = id.path.section(separators, -1);
+            if (name.isEmpty() || name == QLatin1String("..") || name == QLatin1String("."))
+                continue;
+            path = target + name;
+        }
         if (!path.startsWith(dir))
             continue; // a restore writes nothing outside the program directory
+        path = spelledAsOnDisk(path);
         const QFileInfo existing(path);
         if (!existing.isFile())
             continue;

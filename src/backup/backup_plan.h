@@ -53,10 +53,12 @@ QChar removableDrive(const QString& path);
 // nullopt for "Other path:" with nothing typed.
 std::optional<QString> restoreTarget(bool originalPath, const QString& typedPath);
 
-// The local files that restoring `contents` to the original paths in `mode` would write over:
-// those of its file list that exist (for "Newer", only those older than the stored copy).
-// Without a file list, every data file of the program directory counts.
-QStringList filesToBeReplaced(const ArchiveContents& contents, TRestoreMode mode);
+// The program's files that restoring `contents` in `mode` would write over, into the stored
+// paths (empty target) or into `targetFolder` by file name: those of its file list that exist
+// here in any letter case (for "Newer", only those older than the stored copy). Without a file
+// list, every data file of the folder counts. Files outside the program directory are not counted.
+QStringList filesToBeReplaced(const ArchiveContents& contents, TRestoreMode mode,
+                              const QString& targetFolder = QString());
 // Copies `files` into a new folder "backup/pre-restore-<date>-<time>" of the program directory
 // (keeping their paths below the program directory) and returns that folder; an empty text
 // when there is nothing to copy. Raises when a copy fails: a restore must not go on then.

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace BackupPlan;
@@ -163,6 +164,39 @@ private Q_SLOTS:
         // A second copy in the same second goes to a folder of its own.
         const QString second = savePreRestoreCopy(files, QDateTime(QDate(2026, 3, 9), QTime(14, 5, 7)));
         QCOMPARE(second, folder + "-2");
+    }
+
+    // An archive that stores "patient.bin" replaces "Patient.bin", and the copy keeps the old one.
+    void restoreReplacesTheFileSpeltInOtherCase()
+    {
+        TempProgramDir dir;
+        ScriptedPrompter prompter;
+        QTemporaryDir elsewhere;
+        writeFile(elsewhere.filePath("patient.bin"), "from the archive");
+        writeFile(dir.file("Patient.bin"), "here before");
+        ArchiveJob job;
+        ArchiveJob::BackupRequest b;
+        b.files = {elsewhere.filePath("patient.bin")};
+        b.archivePath = elsewhere.filePath("x.bck");
+        QVERIFY(job.startBackup(b));
+        QVERIFY(runJob(job).ok);
+
+        TBackupFile reader;
+        const auto contents = reader.ReadArchiveContents(elsewhere.filePath("x.bck"));
+        QVERIFY(contents);
+        const QStringList replaced = filesToBeReplaced(*contents, rmAll, dir.path());
+        QCOMPARE(replaced, QStringList({QDir::cleanPath(dir.file("Patient.bin"))}));
+        // A restore into a folder of its own replaces nothing of the program's.
+        QVERIFY(filesToBeReplaced(*contents, rmAll, elsewhere.path()).isEmpty());
+        const QString copy = savePreRestoreCopy(replaced, QDateTime(QDate(2026, 3, 9), QTime(9, 0)));
+
+        QVERIFY(job.startRestore({elsewhere.filePath("x.bck"), dir.path(), rmAll, QString()}));
+        const ArchiveJobResult r = runJob(job);
+        QVERIFY(r.ok);
+        QCOMPARE(r.files, 1);
+        QCOMPARE(readAll(dir.file("Patient.bin")), QByteArray("from the archive"));
+        QVERIFY(!QDir(dir.path()).entryList(QDir::Files).contains("patient.bin"));
+        QCOMPARE(readAll(copy + "/Patient.bin"), QByteArray("here before"));
     }
 
     void archiveWithoutFileListKeepsEveryDataFile()
