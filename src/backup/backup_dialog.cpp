@@ -84,7 +84,7 @@ TBackupDialog::TBackupDialog(Workspace& ws, TDataModule1& dm, QWidget* parent)
 
     setArchiveFolder(ProgramDir::path());
     updateEnabling();
-    resize(560, 480);
+    resize(780, 560);
 }
 
 TBackupDialog::~TBackupDialog() = default;
@@ -104,6 +104,7 @@ QWidget* TBackupDialog::buildBackupPage()
     auto* whatLayout = new QVBoxLayout(what);
     for (QWidget* w : std::initializer_list<QWidget*>{m_allMacros, m_userMacros, m_noMacros, m_config, m_ptData})
         whatLayout->addWidget(w);
+    whatLayout->addStretch(1);
     m_allMacros->setChecked(true);
     m_config->setChecked(true);
     m_ptData->setChecked(true);
@@ -114,6 +115,7 @@ QWidget* TBackupDialog::buildBackupPage()
     auto* modeLayout = new QVBoxLayout(mode);
     modeLayout->addWidget(m_allFiles);
     modeLayout->addWidget(m_changedFiles);
+    modeLayout->addStretch(1);
     m_allFiles->setChecked(true);
 
     m_compress = new QCheckBox(QStringLiteral("Compress"), page);
@@ -152,6 +154,9 @@ QWidget* TBackupDialog::buildRestorePage()
     m_archives->setObjectName(QStringLiteral("Archives"));
     m_title = new QLabel(page);
     m_title->setObjectName(QStringLiteral("ArchiveTitle"));
+    QFont bold = m_title->font();
+    bold.setBold(true);
+    m_title->setFont(bold);
     m_content = new QLabel(page);
     m_content->setObjectName(QStringLiteral("ArchiveContent"));
     m_files = new QListWidget(page);
@@ -192,21 +197,19 @@ QWidget* TBackupDialog::buildRestorePage()
     folderRow->addWidget(new QLabel(QStringLiteral("Folder:"), page));
     folderRow->addWidget(m_archiveFolder, 1);
     folderRow->addWidget(m_browseArchives);
-    auto* left = new QVBoxLayout;
-    left->addLayout(folderRow);
-    left->addWidget(m_archives, 1);
     auto* right = new QVBoxLayout;
     right->addWidget(m_title);
     right->addWidget(m_content);
     right->addWidget(m_files, 1);
     auto* top = new QHBoxLayout;
-    top->addLayout(left, 2);
+    top->addWidget(m_archives, 2);
     top->addLayout(right, 3);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(mode);
     bottom->addStretch(1);
     bottom->addWidget(m_restore);
     auto* layout = new QVBoxLayout(page);
+    layout->addLayout(folderRow);
     layout->addLayout(top, 1);
     layout->addWidget(path);
     layout->addLayout(bottom);
