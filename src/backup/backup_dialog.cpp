@@ -468,11 +468,13 @@ void TBackupDialog::BtnRestoreClick()
     m_preRestoreCopy.clear();
     TBackupFile reader;
     reader.OnError = [](TBackupFile::ErrorCode, const QString&) {};
-    const ArchiveContents contents = reader.ReadArchiveContents(archive).value_or(ArchiveContents{});
-    m_archiveFileCount = contents.fileCount;
+    const std::optional<ArchiveContents> contents = reader.ReadArchiveContents(archive);
+    m_archiveFileCount = contents ? contents->fileCount : 0;
     try {
-        m_preRestoreCopy = BackupPlan::savePreRestoreCopy(BackupPlan::filesToBeReplaced(contents, mode, *target),
-                                                          Clock::current().now());
+        // An archive whose header does not read restores nothing: there is nothing to keep.
+        if (contents)
+            m_preRestoreCopy = BackupPlan::savePreRestoreCopy(
+                BackupPlan::filesToBeReplaced(*contents, mode, *target), Clock::current().now());
     } catch (const MedrovaError& e) {
         p.error(e.text());
         try {

@@ -6,6 +6,7 @@
 #include "support/main_window_fixture.h"
 #include "support/modal_steps.h"
 #include "support/test_case.h"
+#include "users/user_list.h"
 
 #include <QAbstractItemModel>
 #include <QCheckBox>
@@ -306,6 +307,60 @@ private Q_SLOTS:
         QVERIFY(!child<QProgressBar>(*f.dialog, "Progress")->isVisible());
         f.dialog->reject();
         QVERIFY(!f.dialog->isVisible());
+    }
+
+    // An archive that cannot be read: the tables are open again before the failure is shown.
+    void unreadableArchiveReloadsTheTablesFirst()
+    {
+        DialogFixture f;
+        f.addPatient("Adams", "Ann");
+        f.dm.finishSaves();
+        writeFile(f.archive("broken.bck"), QByteArray("\x10\x00\x00\x00Medr", 8));
+        f.selectArchive("broken.bck");
+        const int before = f.prompter.shown().size();
+        bool reloadedFirst = false;
+        f.prompter.onMessage = [&] {
+            if (f.prompter.shown().last().text == "Cannot read archive")
+                reloadedFirst = f.dm.kbmTablePatient().isActive() && f.patientRows() == 1;
+        };
+        const QString text = f.restore();
+        f.prompter.onMessage = nullptr;
+        QVERIFY(reloadedFirst);
+        QCOMPARE(text, QString("Restore failed or user has canceled"));
+        QCOMPARE(f.prompter.texts().mid(before), QStringList({"Cannot read archive", text}));
+        QCOMPARE(f.patientRows(), 1);
+    }
+
+    // A restore cancelled at the next disk leaves the file it was writing as it was.
+    void cancelledRestoreLeavesNoHalfWrittenFile()
+    {
+        DialogFixture f;
+        QTemporaryDir floppy;
+        IniWriteText("Drives", "B", floppy.path());
+        QByteArray noise(3 * 1024 * 1024, Qt::Uninitialized);
+        QRandomGenerator(11).fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+        writeFile(f.dir.file("Big.dxm"), noise);
+        Users::save({"Dr. Test", "Dr. Big"});
+        IniWriteText("Dr. Big", "MacroFile", "Big.dxm");
+        f.choose("AllUsersMacros", false, false);
+        f.prompter.queueAnswer(Answer::Ok); // disk 2
+        f.prompter.queueAnswer(Answer::Ok); // disk 3
+        f.prompter.queueText(floppy.filePath("vol.bck"));
+        f.dialog->BtnBackupClick();
+        f.waitForRun();
+        QVERIFY2(f.prompter.texts().last().startsWith("Backup sucessful."), qPrintable(f.prompter.texts().last()));
+        QVERIFY(QFileInfo::exists(floppy.filePath("vol.003")));
+
+        writeFile(f.dir.file("Big.dxm"), "changed since");
+        f.dialog->setArchiveFolder(floppy.path());
+        auto* list = child<QListWidget>(*f.dialog, "Archives");
+        list->setCurrentRow(0);
+        f.prompter.queueAnswer(Answer::Cancel); // disk 2 never comes
+        const QString text = f.restore();
+        QCOMPARE(text.left(35), QString("Restore failed or user has canceled"));
+        QCOMPARE(readAll(f.dir.file("Big.dxm")), QByteArray("changed since"));
+        QVERIFY(f.dm.kbmTableDx().isActive());
+        QVERIFY(f.dm.kbmTablePatient().isActive());
     }
 
     void toolListsAndRestoresADialogArchive()
