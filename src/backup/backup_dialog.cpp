@@ -431,6 +431,11 @@ void TBackupDialog::BtnRestoreClick()
     if (m_job.isRunning())
         return;
     Prompter& p = Prompter::current();
+    // An open note belongs to a patient of the register a restore may replace.
+    if (m_ws.noteOpen()) {
+        p.information(QStringLiteral("Please close the open notes before restoring."));
+        return;
+    }
     QListWidgetItem* item = m_archives->currentItem();
     if (!item) {
         p.information(QStringLiteral("Please choose the archive to restore from the list."));

@@ -204,6 +204,9 @@ private Q_SLOTS:
         const QByteArray live = readAll(f.dir.file("Patient.bin"));
 
         f.selectArchive("pt.bck");
+        f.form->workspace().setActiveNote(true, "Untitled");
+        QCOMPARE(f.restore(), QString("Please close the open notes before restoring."));
+        f.form->workspace().setActiveNote(false, QString());
         child<QRadioButton>(*f.dialog, "OtherPath")->click();
         child<QLineEdit>(*f.dialog, "TargetPath")->setText("   ");
         QCOMPARE(f.restore(), QString("Please enter a target path"));
