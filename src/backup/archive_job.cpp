@@ -103,8 +103,8 @@ bool ArchiveJob::startBackup(const BackupRequest& r)
             if (result.ok) {
                 QFile::remove(target + QStringLiteral(".old"));
                 const bool hadOld = QFileInfo::exists(target);
-                if ((hadOld && !QFile::rename(target, target + QStringLiteral(".old")))
-                    || !QFile::rename(writing, target)) {
+                if ((hadOld && !QFile::rename(target, target + QStringLiteral(".old"))) ||
+                    !QFile::rename(writing, target)) {
                     if (hadOld && !QFileInfo::exists(target))
                         QFile::rename(target + QStringLiteral(".old"), target);
                     result.ok = false;

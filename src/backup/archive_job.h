@@ -23,7 +23,8 @@ struct ArchiveJobResult {
     QString error;           // the first error's text, empty when none
 };
 
-class ArchiveJob : public QObject {
+class ArchiveJob : public QObject
+{
     Q_OBJECT
 public:
     struct BackupRequest {
@@ -32,7 +33,7 @@ public:
         QString title;
         bool compress = true;
         bool onlyChanged = false;
-        qint64 maxSize = 0; // volume size for removable disks, 0 for one file
+        qint64 maxSize = 0;    // volume size for removable disks, 0 for one file
         QString flagStorePath; // empty: the program directory's
     };
     struct RestoreRequest {

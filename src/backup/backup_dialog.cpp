@@ -10,6 +10,7 @@
 #include "platform/prompter.h"
 #include "store/data_module.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -30,8 +31,12 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-namespace {
-QString native(const QString& path) { return QDir::toNativeSeparators(path); }
+namespace
+{
+QString native(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
 
 QRadioButton* radio(const QString& text, const char* name, QWidget* parent)
 {
@@ -65,6 +70,10 @@ TBackupDialog::TBackupDialog(Workspace& ws, TDataModule1& dm, QWidget* parent)
     m_help->setAutoDefault(false);
     connect(m_close, &QPushButton::clicked, this, &TBackupDialog::CloseClick);
     connect(m_help, &QPushButton::clicked, this, &TBackupDialog::HelpClick);
+    auto* f1 = new QAction(this); // F1 opens the page's topic, as the help button does
+    f1->setShortcut(QKeySequence(Qt::Key_F1));
+    connect(f1, &QAction::triggered, this, &TBackupDialog::HelpClick);
+    addAction(f1);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_label, 1);
@@ -77,8 +86,7 @@ TBackupDialog::TBackupDialog(Workspace& ws, TDataModule1& dm, QWidget* parent)
 
     m_job.needDisk = [](int disk) {
         return Prompter::current().message(MessageType::Information, Buttons::OkCancel,
-                                           BackupPlan::nextDiskText(disk))
-               == Answer::Ok;
+                                           BackupPlan::nextDiskText(disk)) == Answer::Ok;
     };
     connect(&m_job, &ArchiveJob::progress, this, &TBackupDialog::onProgress);
 
@@ -102,7 +110,8 @@ QWidget* TBackupDialog::buildBackupPage()
     m_ptData = new QCheckBox(QStringLiteral("Patient Specific Data"), what);
     m_ptData->setObjectName(QStringLiteral("PatientSpecificData"));
     auto* whatLayout = new QVBoxLayout(what);
-    for (QWidget* w : std::initializer_list<QWidget*>{m_allMacros, m_userMacros, m_noMacros, m_config, m_ptData})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{m_allMacros, m_userMacros, m_noMacros, m_config, m_ptData})
         whatLayout->addWidget(w);
     whatLayout->addStretch(1);
     m_allMacros->setChecked(true);
@@ -134,8 +143,8 @@ QWidget* TBackupDialog::buildBackupPage()
     layout->addWidget(what, 1);
     layout->addLayout(right);
 
-    for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{m_allMacros, m_userMacros, m_noMacros,
-                                                                      m_config, m_ptData})
+    for (QAbstractButton* b :
+         std::initializer_list<QAbstractButton*>{m_allMacros, m_userMacros, m_noMacros, m_config, m_ptData})
         connect(b, &QAbstractButton::toggled, this, &TBackupDialog::updateEnabling);
     connect(m_startBackup, &QPushButton::clicked, this, &TBackupDialog::BtnBackupClick);
     return page;
@@ -284,7 +293,8 @@ void TBackupDialog::showArchive()
     QListWidgetItem* item = m_archives->currentItem();
     if (!item)
         return;
-    const QString path = QDir(QDir::fromNativeSeparators(m_archiveFolder->text().trimmed())).filePath(item->text());
+    const QString path =
+        QDir(QDir::fromNativeSeparators(m_archiveFolder->text().trimmed())).filePath(item->text());
     TBackupFile file; // its errors are shown as they come
     const std::optional<ArchiveContents> contents = file.ReadArchiveContents(path);
     if (!contents)
@@ -306,10 +316,10 @@ void TBackupDialog::setRunning(bool running)
         m_label->clear();
     // While a run goes, the close button cancels it instead of closing.
     m_close->setText(running ? QStringLiteral("&Cancel") : QStringLiteral("&Close"));
-    for (QWidget* w : std::initializer_list<QWidget*>{m_allMacros, m_userMacros, m_noMacros, m_config, m_ptData,
-                                                      m_allFiles, m_changedFiles, m_compress, m_archives,
-                                                      m_archiveFolder, m_modeAll, m_modeNoOverwrite, m_modeNewer,
-                                                      m_originalPath, m_otherPath})
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             m_allMacros, m_userMacros, m_noMacros, m_config, m_ptData, m_allFiles, m_changedFiles,
+             m_compress, m_archives, m_archiveFolder, m_modeAll, m_modeNoOverwrite, m_modeNewer,
+             m_originalPath, m_otherPath})
         w->setEnabled(!running);
     updateEnabling();
 }
@@ -331,12 +341,14 @@ bool TBackupDialog::offerErase(const QString& archivePath, QChar drive)
     if (!folder)
         return true;
     const QStorageInfo disk(*folder);
-    if (m_previousTotal <= current.bytesAvailable() || disk.bytesAvailable() >= BackupPlan::RemovableVolumeSize)
+    if (m_previousTotal <= current.bytesAvailable() ||
+        disk.bytesAvailable() >= BackupPlan::RemovableVolumeSize)
         return true;
     const Answer a = Prompter::current().message(
         MessageType::Warning, Buttons::OkCancel,
-        QStringLiteral("The Disc does not have enough free space, click \"OK\" to erase the disc or \"Cancel\" if "
-                       "you will insert an empty disk then try again"));
+        QStringLiteral(
+            "The Disc does not have enough free space, click \"OK\" to erase the disc or \"Cancel\" if "
+            "you will insert an empty disk then try again"));
     if (a != Answer::Ok)
         return false;
     // Erasing takes the earlier archives off the disk, never anything else that is on it.
@@ -443,7 +455,8 @@ void TBackupDialog::BtnRestoreClick()
     }
     const QString archive =
         QDir(QDir::fromNativeSeparators(m_archiveFolder->text().trimmed())).filePath(item->text());
-    const std::optional<QString> target = BackupPlan::restoreTarget(m_originalPath->isChecked(), m_targetPath->text());
+    const std::optional<QString> target =
+        BackupPlan::restoreTarget(m_originalPath->isChecked(), m_targetPath->text());
     if (!target) {
         p.warning(QStringLiteral("Please enter a target path"));
         return;
@@ -518,7 +531,8 @@ void TBackupDialog::restoreFinished(const ArchiveJobResult& result)
     setRunning(false);
     if (!result.error.isEmpty())
         p.error(result.error);
-    p.information(BackupPlan::restoreResultText(result.ok, result.files, m_archiveFileCount, m_preRestoreCopy));
+    p.information(
+        BackupPlan::restoreResultText(result.ok, result.files, m_archiveFileCount, m_preRestoreCopy));
 }
 
 // ---- closing -----------------------------------------------------------------------------

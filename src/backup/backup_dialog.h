@@ -18,7 +18,8 @@ class QTabWidget;
 class TDataModule1;
 class Workspace;
 
-class TBackupDialog : public QDialog {
+class TBackupDialog : public QDialog
+{
     Q_OBJECT
 public:
     TBackupDialog(Workspace& ws, TDataModule1& dm, QWidget* parent = nullptr);

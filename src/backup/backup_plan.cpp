@@ -19,12 +19,17 @@
 
 #include <algorithm>
 
-namespace BackupPlan {
+namespace BackupPlan
+{
 
-namespace {
+namespace
+{
 const QString DefaultMacroFile = QStringLiteral("Dx.dxm");
 
-QString native(const QString& path) { return QDir::toNativeSeparators(path); }
+QString native(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
 
 // "Dx.dxm" -> "Dx"; a name without an extension stays whole.
 QString withoutExtension(const QString& fileName)
@@ -33,7 +38,10 @@ QString withoutExtension(const QString& fileName)
     return suffix.isEmpty() ? fileName : fileName.chopped(suffix.size() + 1);
 }
 
-QString programDir() { return QDir::cleanPath(ProgramDir::path()) + QLatin1Char('/'); }
+QString programDir()
+{
+    return QDir::cleanPath(ProgramDir::path()) + QLatin1Char('/');
+}
 } // namespace
 
 bool startEnabled(const Choices& c)
@@ -139,7 +147,8 @@ std::optional<QString> restoreTarget(bool originalPath, const QString& typedPath
     return t;
 }
 
-namespace {
+namespace
+{
 // A file of `folder` named `name` in any letter case; `folder/name` when there is none.
 QString spelledAsOnDisk(const QString& path)
 {
@@ -160,8 +169,9 @@ QStringList filesToBeReplaced(const ArchiveContents& contents, TRestoreMode mode
     if (mode == rmNoOverwrite)
         return {};
     const QString dir = programDir();
-    const QString target =
-        targetFolder.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(targetFolder).absoluteFilePath()) + '/';
+    const QString target = targetFolder.isEmpty()
+                               ? QString()
+                               : QDir::cleanPath(QFileInfo(targetFolder).absoluteFilePath()) + '/';
     // Only the program's own files are kept: a restore into another folder replaces nothing of it.
     if (!target.isEmpty() && !target.startsWith(dir))
         return {};
@@ -175,10 +185,11 @@ QStringList filesToBeReplaced(const ArchiveContents& contents, TRestoreMode mode
     };
     if (!contents.hasFileList) {
         // Nothing tells which files the archive holds: keep every data file there is.
-        const QStringList patterns = {QStringLiteral("*.bin"), QStringLiteral("*.dxm"), QStringLiteral("*.ini"),
-                                      QStringLiteral("*.txt"), QStringLiteral("*.lst")};
-        const QFileInfoList entries =
-            QDir(target.isEmpty() ? dir : target).entryInfoList(patterns, QDir::Files | QDir::Hidden, QDir::Name);
+        const QStringList patterns = {QStringLiteral("*.bin"), QStringLiteral("*.dxm"),
+                                      QStringLiteral("*.ini"), QStringLiteral("*.txt"),
+                                      QStringLiteral("*.lst")};
+        const QFileInfoList entries = QDir(target.isEmpty() ? dir : target)
+                                          .entryInfoList(patterns, QDir::Files | QDir::Hidden, QDir::Name);
         for (const QFileInfo& e : entries)
             take(QDir::cleanPath(e.absoluteFilePath()));
         return files;
@@ -215,7 +226,8 @@ QString savePreRestoreCopy(const QStringList& files, const QDateTime& now)
     if (files.isEmpty())
         return QString();
     const QString dir = programDir();
-    const QString stem = dir + QStringLiteral("backup/pre-restore-") + now.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString stem =
+        dir + QStringLiteral("backup/pre-restore-") + now.toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString folder = stem;
     for (int n = 2; QFileInfo::exists(folder); ++n)
         folder = stem + QLatin1Char('-') + QString::number(n);

@@ -11,7 +11,8 @@
 #include <QStringList>
 #include <optional>
 
-namespace BackupPlan {
+namespace BackupPlan
+{
 
 enum class Macros { AllUsers, CurrentUser, None };
 

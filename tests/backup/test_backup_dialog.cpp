@@ -24,7 +24,8 @@
 #include <QTableView>
 #include <QtTest>
 
-namespace {
+namespace
+{
 
 QByteArray readAll(const QString& path)
 {
@@ -48,7 +49,10 @@ template <class W> W* child(QWidget& parent, const char* name)
     return w;
 }
 
-QString today() { return Dates::fileNameDate(Clock::current().today()); }
+QString today()
+{
+    return Dates::fileNameDate(Clock::current().today());
+}
 
 // A dialog over the running program, and a folder for the archives outside the program directory.
 struct DialogFixture : MainWindowFixture {
@@ -97,7 +101,8 @@ struct DialogFixture : MainWindowFixture {
 
 } // namespace
 
-class TestBackupDialog : public MedrovaTestCase {
+class TestBackupDialog : public MedrovaTestCase
+{
     Q_OBJECT
 private Q_SLOTS:
     void startsWithItsDefaultsAndEnablesByTheChoices()
@@ -221,7 +226,8 @@ private Q_SLOTS:
         for (const auto& id : contents->files)
             stored << QFileInfo(id.path).fileName();
         QVERIFY(stored.contains("Patient.bin"));
-        QCOMPARE(f.restore(), QString("Restore successfully finished, %1 files of %1 restored").arg(stored.size()));
+        QCOMPARE(f.restore(),
+                 QString("Restore successfully finished, %1 files of %1 restored").arg(stored.size()));
         stored.sort();
         QCOMPARE(QDir(other.path()).entryList(QDir::Files, QDir::Name), stored);
         QCOMPARE(readAll(f.dir.file("Patient.bin")), live);
@@ -247,8 +253,9 @@ private Q_SLOTS:
         TBackupFile reader;
         const int stored = reader.ReadArchiveContents(f.archive("two.bck"))->fileCount;
         const QString text = f.restore();
-        QVERIFY2(text.startsWith(QString("Restore successfully finished, %1 files of %1 restored").arg(stored)),
-                 qPrintable(text));
+        QVERIFY2(
+            text.startsWith(QString("Restore successfully finished, %1 files of %1 restored").arg(stored)),
+            qPrintable(text));
         QCOMPARE(f.dm.kbmTablePatient().totalRowCount(), 2);
         QCOMPARE(f.patientRows(), 2);
 
@@ -284,7 +291,8 @@ private Q_SLOTS:
             if (!f.prompter.shown().last().text.startsWith("Please insert disk"))
                 return;
             checked = true;
-            QCOMPARE(f.prompter.shown().last().text, QString("Please insert disk 2 and click OK to continue"));
+            QCOMPARE(f.prompter.shown().last().text,
+                     QString("Please insert disk 2 and click OK to continue"));
             QCOMPARE(f.prompter.shown().last().buttons, Buttons::OkCancel);
             QVERIFY(f.dialog->running());
             QVERIFY(child<QProgressBar>(*f.dialog, "Progress")->isVisible());
@@ -351,7 +359,8 @@ private Q_SLOTS:
         f.prompter.queueText(floppy.filePath("vol.bck"));
         f.dialog->BtnBackupClick();
         f.waitForRun();
-        QVERIFY2(f.prompter.texts().last().startsWith("Backup sucessful."), qPrintable(f.prompter.texts().last()));
+        QVERIFY2(f.prompter.texts().last().startsWith("Backup sucessful."),
+                 qPrintable(f.prompter.texts().last()));
         QVERIFY(QFileInfo::exists(floppy.filePath("vol.003")));
 
         writeFile(f.dir.file("Big.dxm"), "changed since");
@@ -383,8 +392,8 @@ private Q_SLOTS:
 
         QTemporaryDir out;
         QProcess restore;
-        restore.start(MEDROVA_TOOL_PATH,
-                      {"--dir", f.dir.path(), "archive", "restore", f.archive("all.bck"), "--to", out.path()});
+        restore.start(MEDROVA_TOOL_PATH, {"--dir", f.dir.path(), "archive", "restore", f.archive("all.bck"),
+                                          "--to", out.path()});
         QVERIFY(restore.waitForFinished(60000));
         QCOMPARE(restore.exitCode(), 0);
         QCOMPARE(readAll(out.filePath("Patient.bin")), readAll(f.dir.file("Patient.bin")));
@@ -422,7 +431,8 @@ private Q_SLOTS:
 
         IniWriteText(user, "LastBackup", "1/1/2020");
         f.prompter.queueAnswer(Answer::Yes);
-        whenModal<TBackupDialog>([&] { QVERIFY(f.form->FormClose()); }, [](TBackupDialog* d) { d->reject(); });
+        whenModal<TBackupDialog>([&] { QVERIFY(f.form->FormClose()); },
+                                 [](TBackupDialog* d) { d->reject(); });
         QCOMPARE(f.prompter.texts(), QStringList({"Do you want to do a backup?"}));
         QCOMPARE(IniReadText(user, "LastBackup", ""), todayText);
     }

@@ -1,4 +1,3 @@
-#include "support/test_case.h"
 #include "app/settings_store.h"
 #include "backup/archive_job.h"
 #include "backup/backup_file.h"
@@ -7,10 +6,11 @@
 #include "platform/clock.h"
 #include "platform/dates.h"
 #include "platform/errors.h"
+#include "store/table_journal.h"
 #include "support/register_fixture.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_program_dir.h"
-#include "store/table_journal.h"
+#include "support/test_case.h"
 #include "users/user_list.h"
 
 #include <QDir>
@@ -22,7 +22,8 @@
 
 using namespace BackupPlan;
 
-namespace {
+namespace
+{
 
 void writeFile(const QString& path, const QByteArray& bytes, const QDateTime& modified = QDateTime())
 {
@@ -73,7 +74,8 @@ ArchiveJobResult runJob(ArchiveJob& job)
 
 Q_DECLARE_METATYPE(BackupPlan::Choices)
 
-class TestBackupPlan : public MedrovaTestCase {
+class TestBackupPlan : public MedrovaTestCase
+{
     Q_OBJECT
 private Q_SLOTS:
     void titleAndEnabling_data()
@@ -83,12 +85,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("title");
         QTest::newRow("everything") << make(Macros::AllUsers, true, true) << true
                                     << "Medrova All Macros PtData Config 03-09-26.bck";
-        QTest::newRow("current user's macros") << make(Macros::CurrentUser, false, false) << true
-                                               << "Medrova Dr.Smith Macros 03-09-26.bck";
-        QTest::newRow("patient data alone") << make(Macros::None, false, true) << true
-                                            << "Medrova PtData 03-09-26.bck";
-        QTest::newRow("configuration alone") << make(Macros::None, true, false) << true
-                                             << "Medrova Config 03-09-26.bck";
+        QTest::newRow("current user's macros")
+            << make(Macros::CurrentUser, false, false) << true << "Medrova Dr.Smith Macros 03-09-26.bck";
+        QTest::newRow("patient data alone")
+            << make(Macros::None, false, true) << true << "Medrova PtData 03-09-26.bck";
+        QTest::newRow("configuration alone")
+            << make(Macros::None, true, false) << true << "Medrova Config 03-09-26.bck";
         QTest::newRow("nothing") << make(Macros::None, false, false) << false << "Medrova 03-09-26.bck";
     }
     void titleAndEnabling()
@@ -228,11 +230,14 @@ private Q_SLOTS:
         QCOMPARE(contentLine(c), QString());
         QCOMPARE(fileLines(c), QStringList({"No extended file information in this archive"}));
 
-        QCOMPARE(backupResultText(true, 3, false, 71, {}), QString("Backup sucessful. Compression rate = 71 %"));
-        QCOMPARE(backupResultText(false, 0, true, 0, {}), QString("No files had changed so none were backed up"));
+        QCOMPARE(backupResultText(true, 3, false, 71, {}),
+                 QString("Backup sucessful. Compression rate = 71 %"));
+        QCOMPARE(backupResultText(false, 0, true, 0, {}),
+                 QString("No files had changed so none were backed up"));
         QCOMPARE(backupResultText(false, 0, false, 0, {}), QString("Backup failed or aborted"));
         QVERIFY(backupResultText(true, 1, false, 50, {"Inserts.bin"}).endsWith("\r\nInserts.bin"));
-        QCOMPARE(restoreResultText(true, 2, 3, {}), QString("Restore successfully finished, 2 files of 3 restored"));
+        QCOMPARE(restoreResultText(true, 2, 3, {}),
+                 QString("Restore successfully finished, 2 files of 3 restored"));
         QCOMPARE(restoreResultText(false, 0, 3, {}), QString("Restore failed or user has canceled"));
         QCOMPARE(progressLabel("/p/Patient.bin", 40), QString("Patient.bin"));
         QCOMPARE(progressLabel("/p/Patient.bin", 100), QString("Writing to Disk ...... "));
@@ -341,7 +346,8 @@ private Q_SLOTS:
         QVERIFY(!good.isEmpty());
 
         // The second run is cancelled at its first block: no archive of it replaces the first.
-        const auto stop = connect(&job, &ArchiveJob::progress, &job, [&job] { job.cancel(); }, Qt::DirectConnection);
+        const auto stop = connect(
+            &job, &ArchiveJob::progress, &job, [&job] { job.cancel(); }, Qt::DirectConnection);
         r.title = "second";
         QVERIFY(job.startBackup(r));
         const ArchiveJobResult second = runJob(job);
