@@ -448,6 +448,13 @@ void TBackupDialog::BtnRestoreClick()
         p.information(QStringLiteral("Please close the open notes before restoring."));
         return;
     }
+    // Closing the tables would drop a record half edited in another window.
+    for (Table* t :
+         {&m_dm.kbmTablePatient(), &m_dm.kbmTablePtHistory(), &m_dm.kbmTableDx(), &m_dm.kbmTableInserts()})
+        if (t->isActive() && t->state() != TableState::Browse) {
+            p.information(QStringLiteral("Please save or cancel the record being edited before restoring."));
+            return;
+        }
     QListWidgetItem* item = m_archives->currentItem();
     if (!item) {
         p.information(QStringLiteral("Please choose the archive to restore from the list."));

@@ -212,6 +212,9 @@ private Q_SLOTS:
         f.form->workspace().setActiveNote(true, "Untitled");
         QCOMPARE(f.restore(), QString("Please close the open notes before restoring."));
         f.form->workspace().setActiveNote(false, QString());
+        QVERIFY(f.dm.kbmTablePatient().edit());
+        QCOMPARE(f.restore(), QString("Please save or cancel the record being edited before restoring."));
+        f.dm.kbmTablePatient().cancel();
         child<QRadioButton>(*f.dialog, "OtherPath")->click();
         child<QLineEdit>(*f.dialog, "TargetPath")->setText("   ");
         QCOMPARE(f.restore(), QString("Please enter a target path"));
