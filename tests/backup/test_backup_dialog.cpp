@@ -245,10 +245,12 @@ private Q_SLOTS:
         DialogFixture f;
         f.addPatient("Adams", "Ann");
         f.addPatient("Baker", "Bob");
+        f.addDx("Cough", "Resp", "A cough.");
         f.dm.finishSaves();
-        f.choose("NoUserMacros", false, true);
+        f.choose("CurrentUserMacros", false, true);
         QVERIFY(f.backup("two.bck").startsWith("Backup sucessful."));
         f.addPatient("Cole", "Cid");
+        f.addDx("Fever", "General", "A fever.");
         f.dm.finishSaves();
         QCOMPARE(f.patientRows(), 3);
 
@@ -261,6 +263,7 @@ private Q_SLOTS:
             qPrintable(text));
         QCOMPARE(f.dm.kbmTablePatient().totalRowCount(), 2);
         QCOMPARE(f.patientRows(), 2);
+        QCOMPARE(f.dm.kbmTableDx().totalRowCount(), 1); // the presentations are the archive's too
 
         const QStringList copies = QDir(f.dir.file("backup")).entryList({"pre-restore-*"}, QDir::Dirs);
         QCOMPARE(copies.size(), 1);
