@@ -23,6 +23,7 @@ class InsertMenuSnippets;
 class MacroCommands;
 class NoteTabs;
 class PatientPane;
+class PrintCommands;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -110,6 +111,7 @@ public:
     InsertMenuSnippets* insertMenuSnippets() const { return m_snippets; }
     TFormPtData* patientDataForm() const { return m_ptData; }
     RecordCommands* recordCommands() const { return m_record; }
+    PrintCommands* printCommands() const { return m_print; }
     QTabWidget* noteTabWidget() const { return m_noteTabs; }
     QPushButton* runMacroButton() const { return m_runMacro; }
     QPushButton* runMacroPartButton() const { return m_runMacroPart; }
@@ -206,6 +208,7 @@ private:
     InsertMenuSnippets* m_snippets = nullptr;
     TFormPtData* m_ptData = nullptr;
     RecordCommands* m_record = nullptr;
+    PrintCommands* m_print = nullptr;
     QPushButton* m_runMacro = nullptr;
     QPushButton* m_runMacroPart = nullptr;
 
