@@ -8,11 +8,15 @@
 #include "notes/print_renderer.h"
 #include "notes/print_setup.h"
 #include "platform/clock.h"
+#include "platform/dates.h"
+#include "platform/rich_text_writer.h"
+#include "store/data_module.h"
 #include "platform/rich_text_reader.h"
 #include "print_pdf.h"
 #include "users/user_options.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -263,6 +267,56 @@ private Q_SLOTS:
         PdfFileOutput out(pdf);
         printDocument(*doc, s, Today, out);
         QVERIFY(PrintPdf::pageTexts(pdf).join(' ').contains("Line 3"));
+    }
+
+    // The tool prints a note file for a user and a patient of the register, on the given date.
+    void toolPrintsNoteFileAsPdf()
+    {
+        int id = 0;
+        {
+            TDataModule1 dm;
+            dm.startUp();
+            Table& p = dm.kbmTablePatient();
+            p.insert();
+            p.setValue("LastName", "Doe");
+            p.setValue("FirstName", "Jane");
+            p.setValue("Sex", "F");
+            p.setValue("DateOfBirth", Dates::toDayCount(QDate(1950, 1, 2)));
+            QVERIFY(p.post());
+            id = p.value("ID").toInt();
+            dm.shutDown();
+        }
+        IniWriteText("Dr. Test", "LeftMargin", "1.0");
+        IniWriteText("Dr. Test", "PageInFooter", "TRUE");
+        auto doc = numberedNote(80);
+        QFile rtf(m_dir->file("note.rtf"));
+        QVERIFY(rtf.open(QIODevice::WriteOnly));
+        rtf.write(RtfWriter::write(*doc));
+        rtf.close();
+
+        QProcess tool;
+        tool.start(MEDROVA_TOOL_PATH, {"--dir", m_dir->path(), "note", "print", m_dir->file("note.rtf"), "--pdf",
+                                       m_dir->file("out.pdf"), "--user", "Dr. Test", "--patient",
+                                       QString::number(id), "--date", "2027-02-03"});
+        QVERIFY(tool.waitForFinished(60000));
+        QVERIFY2(tool.exitCode() == 0, tool.readAllStandardError().constData());
+        const QStringList pages = PrintPdf::pageTexts(m_dir->file("out.pdf"));
+        QCOMPARE(pages.size(), 2);
+        QVERIFY2(pages[1].startsWith("Page 2 of note on Doe, Jane DOB 1/2/1950 Date 2/3/2027 Line"),
+                 qPrintable(pages[1].left(100)));
+        QVERIFY(pages[1].endsWith("Page 2"));
+        QVERIFY(!pages[0].contains("Page"));
+        const QList<PrintPdf::Word> words = PrintPdf::words(m_dir->file("out.pdf"));
+        QVERIFY(!words.isEmpty());
+        QVERIFY2(qAbs(words.first().xMin - 72.0) < 1.5, qPrintable(QString::number(words.first().xMin)));
+
+        // Errors reach stderr with a non-zero exit.
+        tool.start(MEDROVA_TOOL_PATH, {"--dir", m_dir->path(), "note", "print", m_dir->file("note.rtf"), "--pdf",
+                                       m_dir->file("out2.pdf"), "--patient", "999"});
+        QVERIFY(tool.waitForFinished(60000));
+        QCOMPARE(tool.exitCode(), 1);
+        QVERIFY(tool.readAllStandardError().endsWith("No patient with ID 999\n"));
+        QVERIFY(!QFile::exists(m_dir->file("out2.pdf")));
     }
 
     void queueSeparatorsByMode()
