@@ -22,6 +22,7 @@
 #include <QPrinter>
 #include <QTabWidget>
 #include <QTextCursor>
+#include <QWidget>
 
 namespace
 {
@@ -188,6 +189,8 @@ void PrintCommands::PrintPreview1Click()
         QPrintPreviewDialog preview(m_printer.get(), m_parts.window);
         preview.setObjectName(QStringLiteral("PrintPreview"));
         preview.setWindowTitle(QStringLiteral("Print Preview"));
+        if (m_parts.window)
+            preview.resize(m_parts.window->size() * 0.9);
         m_printer->setFullPage(true);
         connect(&preview, &QPrintPreviewDialog::paintRequested, this, [&](QPrinter* printer) {
             try {

@@ -6,6 +6,8 @@
 #include "library/diagnosis_pane.h"
 #include "notes/note_tabs.h"
 #include "notes/print_commands.h"
+#include "notes/print_renderer.h"
+#include "users/user_options.h"
 #include "notes/queue_dialog.h"
 #include "platform/clock.h"
 #include "platform/note_editor.h"
@@ -18,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMimeData>
+#include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
@@ -99,6 +102,45 @@ private Q_SLOTS:
     {
         Clock::install(nullptr);
         m_clock.reset();
+    }
+
+    // On a printer the body keeps its margins from the paper's edge whether the printer
+    // reserves margins of its own or prints on the full page.
+    void printerKeepsMarginsFromPaperEdge_data()
+    {
+        QTest::addColumn<bool>("fullPage");
+        QTest::newRow("full page") << true;
+        QTest::newRow("printer margins") << false;
+    }
+    void printerKeepsMarginsFromPaperEdge()
+    {
+        QFETCH(bool, fullPage);
+        QTemporaryDir dir;
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(dir.filePath("printer.pdf"));
+        printer.setPageSize(QPageSize(QPageSize::Letter));
+        printer.setFullPage(fullPage);
+        if (!fullPage)
+            printer.setPageMargins(QMarginsF(0.3, 0.3, 0.3, 0.3), QPageLayout::Inch);
+        QTextDocument doc;
+        QStringList lines;
+        for (int i = 1; i <= 90; ++i)
+            lines << QStringLiteral("Line %1").arg(i);
+        doc.setPlainText(lines.join('\n'));
+        UserOptions o;
+        o.leftMargin = 0.75;
+        const PageSetup setup = PageSetup::forNote(o, "Doe", "Jane", "1/2/1950", Today);
+        QCOMPARE(PageRenderer::paint(doc, printer, setup, Today), 2);
+        const QList<PrintPdf::Word> words = PrintPdf::words(dir.filePath("printer.pdf"));
+        QVERIFY(!words.isEmpty());
+        for (const PrintPdf::Word& w : words) {
+            if (w.text == "Line") {
+                QVERIFY2(qAbs(w.xMin - 54.0) < 1.5, qPrintable(QString::number(w.xMin)));
+                QVERIFY(w.yMin >= 71.5 && w.yMax <= 756.5);
+            }
+        }
+        QVERIFY(PrintPdf::pageTexts(dir.filePath("printer.pdf")).value(1).startsWith("Page 2 of note on Doe, Jane"));
     }
 
     void nothingToPrintWithoutANote()
