@@ -124,7 +124,8 @@ void PrintQueue::printAll(PrintOutput& output, const PageSetup& setup, const QDa
             if (!part->isEmpty()) // a "§" at the very start, or two in a row
                 printDocument(*part, setup, date, output);
             removeFirstPart();
-            QCoreApplication::processEvents();
+            // The window repaints between jobs; nothing the user does reaches the queue meanwhile.
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         }
     } catch (...) {
         // What was not printed stays queued, on disk as well.

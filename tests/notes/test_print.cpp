@@ -171,6 +171,18 @@ private Q_SLOTS:
         QTEST(PageSetup::forNote(o, "Doe", "Jane", "1/2/1950", Today).footer.format, "twoColumns");
     }
 
+    // A margin the user's section holds in a form that is not a number takes the key's default.
+    void unreadableMarginsTakeTheirDefaults()
+    {
+        IniWriteText("Dr. Test", "LeftMargin", "1,5");
+        IniWriteText("Dr. Test", "RightMargin", "wide");
+        IniWriteText("Dr. Test", "TopMargin", "2");
+        const PageSetup s = PageSetup::forNote(UserOptions::read("Dr. Test"), "Doe", "Jane", "1/2/1950", Today);
+        QCOMPARE(s.header.format, QString("^7.5"));
+        QCOMPARE(s.leftMargin, 0.5);
+        QCOMPARE(s.topMargin, 2.0);
+    }
+
     void bandColumnsAndFields()
     {
         const PageBand b{QStringLiteral("<3.75|>3.75"), QStringLiteral("{$DATE}|Page {$PAGE}")};

@@ -52,6 +52,18 @@ struct PrintFixture : MainWindowFixture {
 
     PrintFixture() { print().setPrintOutput(&jobs); }
     PrintCommands& print() { return *form->printCommands(); }
+    // A new main window over the same program directory, as the next start would make it.
+    void restart()
+    {
+        static int n = 0;
+        form.reset();
+        form = std::make_unique<TMainForm>(
+            nullptr, QStringLiteral("MedrovaPrintRestart%1-%2").arg(QCoreApplication::applicationPid()).arg(++n));
+        form->SetupProgram(dm);
+        form->attachDataModule(dm);
+        form->createLongLivedWindows();
+        print().setPrintOutput(&jobs);
+    }
     QAction* action(Command id) { return form->action(id); }
 
     // A patient last seen earlier, with a note tab holding `text`.
@@ -277,20 +289,21 @@ private Q_SLOTS:
         QCOMPARE(f.jobs.jobs, 0);
     }
 
-    // "Clear Queue" answered Yes leaves nothing for the next start to load.
-    void restartAfterClearQueueFindsItEmpty()
+    // The queue comes back at the next start as it was left; after "Clear Queue" it is empty.
+    void restartFindsTheQueueAsLeft()
     {
         PrintFixture f;
         f.action(Command::QueueNewSheet)->trigger();
         f.openNote("Doe", "Jane", "Queued note");
         f.action(Command::Print)->trigger();
-        f.print().queue().clear();
-        QVERIFY(f.print().queue().load()); // as a restart would find it before the clear
+        f.restart();
+        QVERIFY(f.action(Command::QueueNewSheet)->isChecked());
         QCOMPARE(f.print().queue().document().toPlainText(), QString("Queued note"));
+
         f.prompter.queueAnswer(Answer::Yes);
         f.action(Command::ClearQueue)->trigger();
-        f.print().queue().append(*f.editor()->document(), QueueMode::NewSheet); // not saved
-        f.print().loadQueue();
+        QVERIFY(f.print().queue().isEmpty());
+        f.restart();
         QVERIFY(f.print().queue().isEmpty());
     }
 
