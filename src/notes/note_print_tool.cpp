@@ -17,7 +17,8 @@
 #include <QTextDocument>
 #include <optional>
 
-namespace {
+namespace
+{
 
 const char* const kUsage =
     "Usage: medrova-tool [--dir DIR] note print NOTE.rtf|NOTE.rte --pdf OUT.pdf [--user NAME]\n"

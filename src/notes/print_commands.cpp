@@ -32,7 +32,8 @@ const QString NoPrinter = QStringLiteral(
 } // namespace
 
 // Jobs on the current printer: the one Print Setup or {ChngPrinter} chose last.
-class PrintCommands::PrinterOutput final : public PrintOutput {
+class PrintCommands::PrinterOutput final : public PrintOutput
+{
 public:
     explicit PrinterOutput(QPrinter& printer) : m_printer(printer) {}
     void runJob(const std::function<void(QPagedPaintDevice&)>& paint) override
@@ -55,22 +56,27 @@ private:
 };
 
 // The queue prints through output(), which a test may point elsewhere.
-class PrintCommands::ForwardOutput final : public PrintOutput {
+class PrintCommands::ForwardOutput final : public PrintOutput
+{
 public:
     explicit ForwardOutput(PrintCommands& commands) : m_commands(commands) {}
-    void runJob(const std::function<void(QPagedPaintDevice&)>& paint) override { m_commands.output().runJob(paint); }
+    void runJob(const std::function<void(QPagedPaintDevice&)>& paint) override
+    {
+        m_commands.output().runJob(paint);
+    }
 
 private:
     PrintCommands& m_commands;
 };
 
-PrintCommands::PrintCommands(Workspace& workspace, TDataModule1& dm, NoteTabs& tabs, CommandRegistry& commands,
-                             Parts parts, QObject* parent)
-    : QObject(parent), m_ws(workspace), m_dm(dm), m_tabs(tabs), m_commands(commands), m_parts(std::move(parts)),
-      m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution)),
+PrintCommands::PrintCommands(Workspace& workspace, TDataModule1& dm, NoteTabs& tabs,
+                             CommandRegistry& commands, Parts parts, QObject* parent)
+    : QObject(parent), m_ws(workspace), m_dm(dm), m_tabs(tabs), m_commands(commands),
+      m_parts(std::move(parts)), m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution)),
       m_printerOutput(std::make_unique<PrinterOutput>(*m_printer)),
-      m_forward(std::make_unique<ForwardOutput>(*this)),
-      m_rules(m_queue, *m_forward, [this] { return PageSetup::marginsOnly(UserOptions::read(m_ws.currentUser())); })
+      m_forward(std::make_unique<ForwardOutput>(*this)), m_rules(m_queue, *m_forward, [this] {
+          return PageSetup::marginsOnly(UserOptions::read(m_ws.currentUser()));
+      })
 {
     m_chooser = [this] { return TQueDlg::ask(m_parts.window); };
     commands.bind(Command::Print, this, &PrintCommands::Print1Click);
@@ -110,15 +116,18 @@ void PrintCommands::followActiveTab()
 {
     const int index = m_tabs.activeIndex();
     Table& patients = m_dm.kbmTablePatient();
-    if (index >= 0 && (patients.isEmpty() || patients.value(QStringLiteral("ID")).toInt() != m_tabs.patientIdOf(index)))
+    if (index >= 0 &&
+        (patients.isEmpty() || patients.value(QStringLiteral("ID")).toInt() != m_tabs.patientIdOf(index)))
         m_tabs.vgPageControl1Change();
 }
 
 PageSetup PrintCommands::noteSetup() const
 {
     Table& patients = m_dm.kbmTablePatient();
-    const QString dob = Dates::shortDate(Dates::dateFromDayCount(patients.value(QStringLiteral("DateOfBirth")).toDouble()));
-    return PageSetup::forNote(UserOptions::read(m_ws.currentUser()), patients.text(QStringLiteral("LastName")),
+    const QString dob =
+        Dates::shortDate(Dates::dateFromDayCount(patients.value(QStringLiteral("DateOfBirth")).toDouble()));
+    return PageSetup::forNote(UserOptions::read(m_ws.currentUser()),
+                              patients.text(QStringLiteral("LastName")),
                               patients.text(QStringLiteral("FirstName")), dob, Clock::current().today());
 }
 
@@ -240,8 +249,8 @@ void PrintCommands::ExportPdfClick()
     if (!chosen || chosen->isEmpty())
         return;
     if (QFileInfo::exists(*chosen) &&
-        p.message(MessageType::Confirmation, Buttons::YesNo, QStringLiteral("OK to overwrite %1").arg(*chosen)) !=
-            Answer::Yes)
+        p.message(MessageType::Confirmation, Buttons::YesNo,
+                  QStringLiteral("OK to overwrite %1").arg(*chosen)) != Answer::Yes)
         return;
     try {
         PdfFileOutput pdf(*chosen, QFileInfo(*chosen).completeBaseName());

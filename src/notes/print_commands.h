@@ -26,14 +26,14 @@ class PrintCommands : public QObject
     Q_OBJECT
 public:
     struct Parts {
-        QTabWidget* tabs = nullptr;        // the note tabs' widget, whose captions get "(P)"
-        QWidget* patientGrid = nullptr;    // redrawn when a visit is stamped
-        QWidget* window = nullptr;         // parent of the dialogs
+        QTabWidget* tabs = nullptr;            // the note tabs' widget, whose captions get "(P)"
+        QWidget* patientGrid = nullptr;        // redrawn when a visit is stamped
+        QWidget* window = nullptr;             // parent of the dialogs
         std::function<QString()> categoryText; // the diagnosis pane's category box
         std::function<void()> emptyMacroPart;  // empties and closes "Run Selected Macro Part"
     };
-    PrintCommands(Workspace& workspace, TDataModule1& dm, NoteTabs& tabs, CommandRegistry& commands, Parts parts,
-                  QObject* parent = nullptr);
+    PrintCommands(Workspace& workspace, TDataModule1& dm, NoteTabs& tabs, CommandRegistry& commands,
+                  Parts parts, QObject* parent = nullptr);
     ~PrintCommands() override;
 
     PrintQueue& queue() { return m_queue; }

@@ -12,7 +12,8 @@
 class PrintOutput;
 struct PageSetup;
 
-class PrintQueue {
+class PrintQueue
+{
 public:
     static constexpr QChar Separator = QChar(0xA7); // "§"
     static constexpr double ContinuousGapPoints = 28.0;

@@ -12,12 +12,12 @@
 
 namespace
 {
-const QString NoDiskMenu =
-    QStringLiteral("You must put a disc in drive A with suffecient space.\r\nPush OK when ready to continue.");
+const QString NoDiskMenu = QStringLiteral(
+    "You must put a disc in drive A with suffecient space.\r\nPush OK when ready to continue.");
 const QString NoDiskExit = QStringLiteral("You must put a disc in drive A with suffecient space");
-const QString AlreadyOnFloppy = QStringLiteral(
-    "A Print Queue file is already on the floppy. If you do not want to \r\nreplace this file, insert another "
-    "floppy before continuing.");
+const QString AlreadyOnFloppy = QStringLiteral("A Print Queue file is already on the floppy. If you do not "
+                                               "want to \r\nreplace this file, insert another "
+                                               "floppy before continuing.");
 const QString FloppyFailed = QStringLiteral(
     "The file could not be placed on floppy A. The queue will reload \r\nnext time you start Medrova.");
 const QString ClearQuestion = QStringLiteral("Are you sure you want to clear to continuous print queue?");
@@ -116,8 +116,7 @@ bool PrintQueueRules::placeOnFloppy()
 bool PrintQueueRules::transferToFloppy()
 {
     Prompter& p = Prompter::current();
-    if (!driveAHasDisk() &&
-        p.message(MessageType::Warning, Buttons::OkCancel, NoDiskMenu) == Answer::Cancel)
+    if (!driveAHasDisk() && p.message(MessageType::Warning, Buttons::OkCancel, NoDiskMenu) == Answer::Cancel)
         return false;
     const auto floppy = Paths::toLocal(floppyFile());
     if (floppy && QFileInfo::exists(*floppy))

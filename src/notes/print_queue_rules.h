@@ -14,7 +14,8 @@ struct PageSetup;
 // The queue dialog's choices, in its order.
 enum class QueueDisposal { PrintThenClear = 0, FloppyThenClear = 1, Keep = 2, Clear = 3 };
 
-class PrintQueueRules {
+class PrintQueueRules
+{
 public:
     // Shows the queue dialog (preset to Keep) and returns the choice.
     using Chooser = std::function<QueueDisposal()>;

@@ -117,22 +117,27 @@ int PageRenderer::paint(const QTextDocument& document, QPagedPaintDevice& device
 
         const int page = i + 1;
         if (!setup.header.isEmpty() && !(i == 0 && setup.skipHeaderOnFirstPage))
-            drawBand(p, setup.header, QRectF(body.left(), 0, body.width(), body.top()), dpiX, page, date, font);
+            drawBand(p, setup.header, QRectF(body.left(), 0, body.width(), body.top()), dpiX, page, date,
+                     font);
         if (!setup.footer.isEmpty() && !(i == 0 && setup.skipFooterOnFirstPage))
-            drawBand(p, setup.footer, QRectF(body.left(), body.bottom(), body.width(), paper.height() - body.bottom()),
-                     dpiX, page, date, font);
+            drawBand(p, setup.footer,
+                     QRectF(body.left(), body.bottom(), body.width(), paper.height() - body.bottom()), dpiX,
+                     page, date, font);
     }
     if (!p.end())
         throw MedrovaError(QStringLiteral("The printer could not finish the note."));
     return pages;
 }
 
-void printDocument(const QTextDocument& document, const PageSetup& setup, const QDate& date, PrintOutput& output)
+void printDocument(const QTextDocument& document, const PageSetup& setup, const QDate& date,
+                   PrintOutput& output)
 {
     output.runJob([&](QPagedPaintDevice& device) { PageRenderer::paint(document, device, setup, date); });
 }
 
-PdfFileOutput::PdfFileOutput(QString path, QString title) : m_path(std::move(path)), m_title(std::move(title)) {}
+PdfFileOutput::PdfFileOutput(QString path, QString title) : m_path(std::move(path)), m_title(std::move(title))
+{
+}
 
 void PdfFileOutput::runJob(const std::function<void(QPagedPaintDevice&)>& paint)
 {
@@ -143,8 +148,8 @@ void PdfFileOutput::runJob(const std::function<void(QPagedPaintDevice&)>& paint)
         writer.setCreator(QStringLiteral("Medrova"));
         if (!m_title.isEmpty())
             writer.setTitle(m_title);
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
-                                         QPageLayout::Inch));
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait,
+                                         QMarginsF(0, 0, 0, 0), QPageLayout::Inch));
         paint(writer);
     }
     if (!SafeSave::save(m_path, buffer.data()))

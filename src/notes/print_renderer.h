@@ -12,16 +12,19 @@
 class QPagedPaintDevice;
 class QTextDocument;
 
-namespace PageRenderer {
+namespace PageRenderer
+{
 // The header and footer font: the note's default font at 9 points.
 QFont bandFont(const QTextDocument& document);
 // Paints every page of `document` on `device` (which must not be painted on yet) and returns
 // the number of pages. Raises a MedrovaError when the device cannot be painted on.
-int paint(const QTextDocument& document, QPagedPaintDevice& device, const PageSetup& setup, const QDate& date);
+int paint(const QTextDocument& document, QPagedPaintDevice& device, const PageSetup& setup,
+          const QDate& date);
 } // namespace PageRenderer
 
 // A place print jobs go to: each job is one document, printed by `paint` on a fresh device.
-class PrintOutput {
+class PrintOutput
+{
 public:
     virtual ~PrintOutput() = default;
     // Runs one job; raises a MedrovaError when it could not be printed.
@@ -29,11 +32,13 @@ public:
 };
 
 // Prints a document as one job.
-void printDocument(const QTextDocument& document, const PageSetup& setup, const QDate& date, PrintOutput& output);
+void printDocument(const QTextDocument& document, const PageSetup& setup, const QDate& date,
+                   PrintOutput& output);
 
 // One job as a PDF file on Letter paper (8.5 x 11 inches, the paper the settings assume),
 // written through a safe save so that a failed export leaves an older file as it was.
-class PdfFileOutput final : public PrintOutput {
+class PdfFileOutput final : public PrintOutput
+{
 public:
     explicit PdfFileOutput(QString path, QString title = QString());
     void runJob(const std::function<void(QPagedPaintDevice&)>& paint) override;

@@ -19,7 +19,8 @@ TQueDlg::TQueDlg(QWidget* parent) : QDialog(parent)
     setModal(true);
     setProperty("helpContext", HelpContext::PrintQueue);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("Choose what you would like to do with the print queue."), this));
+    layout->addWidget(
+        new QLabel(QStringLiteral("Choose what you would like to do with the print queue."), this));
     auto* box = new QGroupBox(this);
     auto* items = new QVBoxLayout(box);
     m_group = new QButtonGroup(this);

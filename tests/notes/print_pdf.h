@@ -11,7 +11,8 @@
 #include <QStringList>
 #include <QTest>
 
-namespace PrintPdf {
+namespace PrintPdf
+{
 
 // The text of every page, whitespace runs folded into single spaces.
 inline QStringList pageTexts(const QString& pdf)
@@ -29,7 +30,7 @@ inline QStringList pageTexts(const QString& pdf)
 }
 
 struct Word {
-    int page; // from 1
+    int page;                      // from 1
     double xMin, yMin, xMax, yMax; // points from the paper's top left corner
     QString text;
 };
@@ -58,7 +59,8 @@ inline QList<Word> words(const QString& pdf)
 }
 
 // Each job becomes job-1.pdf, job-2.pdf, ... in a folder; a job number may be made to fail.
-class JobFolder final : public PrintOutput {
+class JobFolder final : public PrintOutput
+{
 public:
     explicit JobFolder(QString folder) : m_folder(std::move(folder)) {}
     int jobs = 0;

@@ -1,6 +1,6 @@
-#include "support/test_case.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_program_dir.h"
+#include "support/test_case.h"
 
 #include "app/settings_store.h"
 #include "notes/print_queue.h"
@@ -9,15 +9,15 @@
 #include "notes/print_setup.h"
 #include "platform/clock.h"
 #include "platform/dates.h"
-#include "platform/rich_text_writer.h"
-#include "store/data_module.h"
 #include "platform/rich_text_reader.h"
+#include "platform/rich_text_writer.h"
 #include "print_pdf.h"
+#include "store/data_module.h"
 #include "users/user_options.h"
 
 #include <QDir>
-#include <QProcess>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -68,7 +68,8 @@ QString queueFileText(const QString& path)
 }
 } // namespace
 
-class TestPrint : public MedrovaTestCase {
+class TestPrint : public MedrovaTestCase
+{
     Q_OBJECT
     std::unique_ptr<TempProgramDir> m_dir;
     std::unique_ptr<FixedClock> m_clock;
@@ -97,7 +98,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("headerText");
         QTest::addColumn<QString>("footerFormat");
         QTest::addColumn<QString>("footerText");
-        const QString full = QStringLiteral("Page {$PAGE} of note on Doe, Jane  DOB 1/2/1950  Date 12/8/2026");
+        const QString full =
+            QStringLiteral("Page {$PAGE} of note on Doe, Jane  DOB 1/2/1950  Date 12/8/2026");
         for (int s = 0; s < 32; ++s) {
             const bool fullHeader = s & 1, pageH = s & 2, dateH = s & 4, pageF = s & 8, dateF = s & 16;
             QString hf, ht, ff, ft;
@@ -121,7 +123,8 @@ private Q_SLOTS:
                 ff = "^7.5";
                 ft = pageF ? "Page {$PAGE}" : "{$DATE}";
             }
-            QTest::addRow("full=%d pageH=%d dateH=%d pageF=%d dateF=%d", fullHeader, pageH, dateH, pageF, dateF)
+            QTest::addRow("full=%d pageH=%d dateH=%d pageF=%d dateF=%d", fullHeader, pageH, dateH, pageF,
+                          dateF)
                 << s << hf << ht << ff << ft;
         }
     }
@@ -154,10 +157,14 @@ private Q_SLOTS:
         QTest::addColumn<double>("right");
         QTest::addColumn<QString>("single");
         QTest::addColumn<QString>("twoColumns");
-        QTest::newRow("0.5 and 0.5") << 0.5 << 0.5 << "^7.5" << "<3.75|>3.75";
-        QTest::newRow("1 and 0.75") << 1.0 << 0.75 << "^6.75" << "<3.38|>3.38";
-        QTest::newRow("0.33 and 0.5") << 0.33 << 0.5 << "^7.67" << "<3.84|>3.84";
-        QTest::newRow("no margins") << 0.0 << 0.0 << "^8.5" << "<4.25|>4.25";
+        QTest::newRow("0.5 and 0.5") << 0.5 << 0.5 << "^7.5"
+                                     << "<3.75|>3.75";
+        QTest::newRow("1 and 0.75") << 1.0 << 0.75 << "^6.75"
+                                    << "<3.38|>3.38";
+        QTest::newRow("0.33 and 0.5") << 0.33 << 0.5 << "^7.67"
+                                      << "<3.84|>3.84";
+        QTest::newRow("no margins") << 0.0 << 0.0 << "^8.5"
+                                    << "<4.25|>4.25";
     }
     void widthFollowsSideMargins()
     {
@@ -177,7 +184,8 @@ private Q_SLOTS:
         IniWriteText("Dr. Test", "LeftMargin", "1,5");
         IniWriteText("Dr. Test", "RightMargin", "wide");
         IniWriteText("Dr. Test", "TopMargin", "2");
-        const PageSetup s = PageSetup::forNote(UserOptions::read("Dr. Test"), "Doe", "Jane", "1/2/1950", Today);
+        const PageSetup s =
+            PageSetup::forNote(UserOptions::read("Dr. Test"), "Doe", "Jane", "1/2/1950", Today);
         QCOMPARE(s.header.format, QString("^7.5"));
         QCOMPARE(s.leftMargin, 0.5);
         QCOMPARE(s.topMargin, 2.0);
@@ -229,8 +237,9 @@ private Q_SLOTS:
                 ++next;
                 // The body keeps to the margins: 0.5 inch left, 1 inch top, 0.5 inch bottom.
                 QVERIFY2(qAbs(w.xMin - 36.0) < 1.5, qPrintable(QString::number(w.xMin)));
-                QVERIFY2(w.yMin >= 72.0 - 0.5 && w.yMax <= 792.0 - 36.0 + 0.5,
-                         qPrintable(QStringLiteral("line %1 at %2..%3").arg(next - 1).arg(w.yMin).arg(w.yMax)));
+                QVERIFY2(
+                    w.yMin >= 72.0 - 0.5 && w.yMax <= 792.0 - 36.0 + 0.5,
+                    qPrintable(QStringLiteral("line %1 at %2..%3").arg(next - 1).arg(w.yMin).arg(w.yMax)));
             }
             if (w.text == "Page" && w.page > 1) {
                 // The header sits in the top margin, centred over the body.
@@ -307,8 +316,8 @@ private Q_SLOTS:
         rtf.close();
 
         QProcess tool;
-        tool.start(MEDROVA_TOOL_PATH, {"--dir", m_dir->path(), "note", "print", m_dir->file("note.rtf"), "--pdf",
-                                       m_dir->file("out.pdf"), "--user", "Dr. Test", "--patient",
+        tool.start(MEDROVA_TOOL_PATH, {"--dir", m_dir->path(), "note", "print", m_dir->file("note.rtf"),
+                                       "--pdf", m_dir->file("out.pdf"), "--user", "Dr. Test", "--patient",
                                        QString::number(id), "--date", "2027-02-03"});
         QVERIFY(tool.waitForFinished(60000));
         QVERIFY2(tool.exitCode() == 0, tool.readAllStandardError().constData());
@@ -323,8 +332,8 @@ private Q_SLOTS:
         QVERIFY2(qAbs(words.first().xMin - 72.0) < 1.5, qPrintable(QString::number(words.first().xMin)));
 
         // Errors reach stderr with a non-zero exit.
-        tool.start(MEDROVA_TOOL_PATH, {"--dir", m_dir->path(), "note", "print", m_dir->file("note.rtf"), "--pdf",
-                                       m_dir->file("out2.pdf"), "--patient", "999"});
+        tool.start(MEDROVA_TOOL_PATH, {"--dir", m_dir->path(), "note", "print", m_dir->file("note.rtf"),
+                                       "--pdf", m_dir->file("out2.pdf"), "--patient", "999"});
         QVERIFY(tool.waitForFinished(60000));
         QCOMPARE(tool.exitCode(), 1);
         QVERIFY(tool.readAllStandardError().endsWith("No patient with ID 999\n"));
@@ -413,7 +422,8 @@ private Q_SLOTS:
         rules.clearQueue();
         QVERIFY(q.isEmpty());
         QCOMPARE(prompter.shown().size(), 2);
-        QCOMPARE(prompter.shown()[0].text, QString("Are you sure you want to clear to continuous print queue?"));
+        QCOMPARE(prompter.shown()[0].text,
+                 QString("Are you sure you want to clear to continuous print queue?"));
         QCOMPARE(prompter.shown()[0].type, MessageType::Warning);
         QCOMPARE(prompter.shown()[0].buttons, Buttons::YesNo);
         QVERIFY(QFile::exists(m_dir->file("Queue.rtf")));
@@ -434,16 +444,19 @@ private Q_SLOTS:
 
         prompter.queueAnswer(Answer::Cancel);
         QVERIFY(!rules.transferToFloppy());
-        QCOMPARE(prompter.texts(),
-                 QStringList{"You must put a disc in drive A with suffecient space.\r\nPush OK when ready to continue."});
+        QCOMPARE(
+            prompter.texts(),
+            QStringList{
+                "You must put a disc in drive A with suffecient space.\r\nPush OK when ready to continue."});
         QVERIFY(!q.isEmpty());
 
         // OK without a disk: the copy fails, the queue stays.
         prompter.queueAnswer(Answer::Ok);
         QVERIFY(!rules.transferToFloppy());
-        QCOMPARE(prompter.texts().last(),
-                 QString("The file could not be placed on floppy A. The queue will reload \r\nnext time you start "
-                         "Medrova."));
+        QCOMPARE(
+            prompter.texts().last(),
+            QString("The file could not be placed on floppy A. The queue will reload \r\nnext time you start "
+                    "Medrova."));
         QCOMPARE(q.document().toPlainText(), QString("Note one"));
 
         const QString floppy = m_dir->file("floppy");
@@ -458,9 +471,10 @@ private Q_SLOTS:
         q.append(*note("Note two"), QueueMode::NewSheet);
         const int before = int(prompter.shown().size());
         QVERIFY(rules.transferToFloppy());
-        QCOMPARE(prompter.texts().mid(before),
-                 QStringList{"A Print Queue file is already on the floppy. If you do not want to \r\nreplace this "
-                             "file, insert another floppy before continuing."});
+        QCOMPARE(
+            prompter.texts().mid(before),
+            QStringList{"A Print Queue file is already on the floppy. If you do not want to \r\nreplace this "
+                        "file, insert another floppy before continuing."});
         QCOMPARE(queueFileText(floppy + "/Queue.RTF"), QString("Note two"));
     }
 
@@ -475,7 +489,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("messages");
         QTest::newRow("print") << 0 << false << true << 1 << "" << QStringList();
         QTest::newRow("floppy without disk")
-            << 1 << false << false << 0 << "Old" << QStringList{"You must put a disc in drive A with suffecient space"};
+            << 1 << false << false << 0 << "Old"
+            << QStringList{"You must put a disc in drive A with suffecient space"};
         QTest::newRow("floppy") << 1 << true << true << 0 << "" << QStringList();
         QTest::newRow("keep") << 2 << false << true << 0 << "Queued" << QStringList();
         QTest::newRow("clear") << 3 << false << true << 0 << "" << QStringList();

@@ -1,24 +1,24 @@
-#include "support/test_case.h"
 #include "support/main_window_fixture.h"
 #include "support/modal_steps.h"
+#include "support/test_case.h"
 
 #include "app/settings_store.h"
 #include "library/diagnosis_pane.h"
 #include "notes/note_tabs.h"
 #include "notes/print_commands.h"
 #include "notes/print_renderer.h"
-#include "users/user_options.h"
 #include "notes/queue_dialog.h"
 #include "platform/clock.h"
 #include "platform/note_editor.h"
 #include "platform/rich_text_reader.h"
 #include "print_pdf.h"
+#include "users/user_options.h"
 
 #include <QClipboard>
 #include <QComboBox>
-#include <QLabel>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMimeData>
 #include <QPrinter>
 #include <QPushButton>
@@ -58,7 +58,8 @@ struct PrintFixture : MainWindowFixture {
         static int n = 0;
         form.reset();
         form = std::make_unique<TMainForm>(
-            nullptr, QStringLiteral("MedrovaPrintRestart%1-%2").arg(QCoreApplication::applicationPid()).arg(++n));
+            nullptr,
+            QStringLiteral("MedrovaPrintRestart%1-%2").arg(QCoreApplication::applicationPid()).arg(++n));
         form->SetupProgram(dm);
         form->attachDataModule(dm);
         form->createLongLivedWindows();
@@ -99,7 +100,8 @@ struct PrintFixture : MainWindowFixture {
 };
 } // namespace
 
-class TestPrintCommands : public MedrovaTestCase {
+class TestPrintCommands : public MedrovaTestCase
+{
     Q_OBJECT
     std::unique_ptr<FixedClock> m_clock;
 
@@ -152,7 +154,9 @@ private Q_SLOTS:
                 QVERIFY(w.yMin >= 71.5 && w.yMax <= 756.5);
             }
         }
-        QVERIFY(PrintPdf::pageTexts(dir.filePath("printer.pdf")).value(1).startsWith("Page 2 of note on Doe, Jane"));
+        QVERIFY(PrintPdf::pageTexts(dir.filePath("printer.pdf"))
+                    .value(1)
+                    .startsWith("Page 2 of note on Doe, Jane"));
     }
 
     void nothingToPrintWithoutANote()
@@ -161,8 +165,9 @@ private Q_SLOTS:
         f.action(Command::Print)->trigger();
         f.action(Command::PrintPreview)->trigger();
         f.action(Command::ExportPdf)->trigger();
-        QCOMPARE(f.prompter.texts(), QStringList({"There is nothing to print.", "There is nothing to preview.",
-                                                  "There is nothing to export."}));
+        QCOMPARE(f.prompter.texts(),
+                 QStringList({"There is nothing to print.", "There is nothing to preview.",
+                              "There is nothing to export."}));
         QCOMPARE(f.prompter.shown()[0].type, MessageType::Warning);
         QCOMPARE(f.form->statusPanel(3)->text(), QString("Choose a patient & Dx then click \"New\""));
         QCOMPARE(f.jobs.jobs, 0);
