@@ -18,6 +18,8 @@
 #include "macro/pick_list_dialog.h"
 #include "notes/editing_commands.h"
 #include "notes/font_size_box.h"
+#include "notes/note_files.h"
+#include "notes/note_names.h"
 #include "notes/note_tabs.h"
 #include "notes/patient_pane.h"
 #include "notes/print_commands.h"
@@ -403,6 +405,7 @@ void TMainForm::buildToolBar()
     put(Command::NewNote, s->standardIcon(QStyle::SP_FileIcon));
     put(Command::OpenOldNote, s->standardIcon(QStyle::SP_DialogOpenButton));
     put(Command::OpenPatientTabAndNote, s->standardIcon(QStyle::SP_DirOpenIcon));
+    put(Command::SaveNote, s->standardIcon(QStyle::SP_DialogSaveButton));
     put(Command::CloseActiveTab, s->standardIcon(QStyle::SP_DialogCloseButton));
     put(Command::SpellCheck, s->standardIcon(QStyle::SP_DialogApplyButton));
     m_toolBar->addSeparator();
@@ -605,6 +608,12 @@ void TMainForm::createLongLivedWindows()
     m_pickList = new TDlgMenu(this);
     m_macros = new MacroCommands(m_ws, *m_dm, *m_tabs, m_commands,
                                  {m_pickList, m_pasteForm, m_runMacro, m_runMacroPart}, this);
+    // Note files: saving, opening old notes and reopening recent ones.
+    m_noteFiles = new NoteFiles(m_ws, *m_dm, *m_tabs, m_macros, this);
+    m_commands.bind(Command::SaveNote, m_noteFiles, &NoteFiles::FileSave);
+    m_commands.bind(Command::SaveAs, m_noteFiles, &NoteFiles::FileSaveAs);
+    m_commands.bind(Command::OpenOldNote, m_noteFiles, &NoteFiles::FileOpenCmdExecute);
+    m_commands.bind(Command::OpenPatientTabAndNote, m_noteFiles, &NoteFiles::OpenPatientTabAndNote);
     m_ptData = new TFormPtData(m_ws, *m_dm, *m_macros, this); // the patient data form
     m_record = new RecordCommands(m_ws, *m_dm, m_commands, *m_ptData, this, this);
     // While the form is open the selected patient stays put: no other patient in the list, no
@@ -838,12 +847,14 @@ void TMainForm::rebuildReopenMenu()
     // Entries are "full file name" + patient ID; the menu shows the file-name part.
     const QStringList& entries = m_ws.recentFiles().entries();
     for (const QString& entry : entries) {
-        QString name = entry;
+        QString name = NoteNames::splitRecentEntry(entry).file;
         const qsizetype cut = qMax(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
         name = name.mid(cut + 1);
         QAction* a = reopen->addAction(fontMetrics().elidedText(name, Qt::ElideMiddle, 210));
         a->setData(entry);
-        a->setEnabled(false); // reopening a note comes with the note files
+        a->setEnabled(m_noteFiles != nullptr && !m_ws.macroRunning());
+        if (m_noteFiles)
+            connect(a, &QAction::triggered, m_noteFiles, [this, entry] { m_noteFiles->MRUFileListMRUItemClick(entry); });
     }
     if (!entries.isEmpty())
         reopen->addSeparator();

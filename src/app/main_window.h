@@ -22,6 +22,7 @@ class FontSizeBox;
 class InsertMenuSnippets;
 class MacroCommands;
 class NoteTabs;
+class NoteFiles;
 class PatientPane;
 class PrintCommands;
 class QLabel;
@@ -99,6 +100,7 @@ public:
     TDataModule1* dataModule() const { return m_dm; }
     NoteTabs* noteTabs() const { return m_tabs; }
     MacroCommands* macroCommands() const { return m_macros; }
+    NoteFiles* noteFiles() const { return m_noteFiles; }
     PatientPane* patientPane() const { return m_patientPane; }
     UsersMenu* usersMenu() const { return m_users; }
     DiagnosisPane* diagnosisPane() const { return m_dxPane; }
@@ -196,6 +198,7 @@ private:
     TDataModule1* m_dm = nullptr;
     NoteTabs* m_tabs = nullptr;
     MacroCommands* m_macros = nullptr;
+    NoteFiles* m_noteFiles = nullptr;
     UsersMenu* m_users = nullptr;
     PatientPane* m_patientPane = nullptr;
     DiagnosisPane* m_dxPane = nullptr;
