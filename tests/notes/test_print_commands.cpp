@@ -328,6 +328,7 @@ private Q_SLOTS:
         QCOMPARE(f.print().queue().document().toPlainText(), QString("Queued note"));
         // Keeping it lets the program end, with the queue on disk.
         f.print().setQueueChooser([] { return QueueDisposal::Keep; });
+        f.prompter.queueAnswer(Answer::No); // the unsaved note is not saved
         QVERIFY(f.form->FormClose());
         QCOMPARE(queueFileText(f.dir.file("Queue.rtf")), QString("Queued note"));
     }
