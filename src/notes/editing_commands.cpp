@@ -48,7 +48,19 @@ public:
         m_editor.setTextCursor(c);
         m_editor.ensureCursorVisible();
     }
-    bool paste(const QString& text) override { return m_macros.paste(text, m_macros.session().boldOn); }
+    bool paste(const QString& text) override
+    {
+        // A macro's empty paste leaves the note alone; an empty replacement removes the match.
+        if (text.isEmpty()) {
+            QTextCursor c = m_editor.textCursor();
+            if (m_editor.isReadOnly() || !c.hasSelection())
+                return false;
+            c.removeSelectedText();
+            m_editor.setTextCursor(c);
+            return true;
+        }
+        return m_macros.paste(text, m_macros.session().boldOn);
+    }
     void found() override
     {
         m_editor.window()->activateWindow();

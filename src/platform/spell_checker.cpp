@@ -70,6 +70,9 @@ SpellChecker::SpellChecker(const Dictionaries& dictionaries, const QString& cust
         // A word list without an affix file of its own shares the main dictionary's.
         for (const QString& extra : dictionaries.extraWords)
             m_hunspell->add_dic(QFile::encodeName(extra).constData());
+        if (!dictionaries.extraWords.isEmpty())
+            m_medical = std::make_unique<Hunspell>(QFile::encodeName(dictionaries.affix).constData(),
+                                                   QFile::encodeName(dictionaries.extraWords.first()).constData());
     }
     loadCustomFile();
 }
@@ -136,7 +139,15 @@ bool SpellChecker::lookUp(const QString& word) const
     // "Smith's": the name with the possessive ending.
     if (lower.endsWith(QLatin1String("'s")) && m_names.contains(lower.chopped(2)))
         return true;
-    return m_hunspell->spell(bytes(word));
+    if (m_hunspell->spell(bytes(word)))
+        return true;
+    // "rhinosinusitis" where the medical list has only "Rhinosinusitis".
+    if (m_medical && word == lower && !word.isEmpty()) {
+        QString capitalized = word;
+        capitalized[0] = capitalized[0].toUpper();
+        return m_medical->spell(bytes(capitalized));
+    }
+    return false;
 }
 
 bool SpellChecker::isCorrect(QStringView word) const

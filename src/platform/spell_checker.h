@@ -77,6 +77,9 @@ private:
     bool lookUp(const QString& word) const;
 
     std::unique_ptr<Hunspell> m_hunspell;
+    // The medical word list alone: it writes many common terms capitalized ("Rhinosinusitis"),
+    // which Hunspell would then refuse in lower case in the middle of a sentence.
+    std::unique_ptr<Hunspell> m_medical;
     QString m_customFile;
     QString m_customError;
     QSet<QString> m_ignored;

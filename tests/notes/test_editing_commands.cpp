@@ -232,6 +232,19 @@ private Q_SLOTS:
         QCOMPARE(f.prompter.texts().last(), QString("Could not find \"fever\" in the note."));
     }
 
+    void replaceAllWithNothingRemovesEachMatch()
+    {
+        Fixture f;
+        f.type("bp high, then bp low");
+        f.action(Command::FindAndReplace)->trigger();
+        TFindReplaceDialog* d = f.form->editingCommands()->findDialog();
+        QVERIFY(d && d->isVisible());
+        d->findBox()->setText("bp ");
+        d->replaceBox()->clear();
+        d->replaceAllButton()->click();
+        QCOMPARE(f.editor->toPlainText(), QString("high, then low"));
+    }
+
     void spellDialogChangesAndAdds()
     {
         Fixture f;

@@ -128,9 +128,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("word");
         QTest::addColumn<bool>("correct");
         for (const char* w : {"dyspnea", "metformin", "hyperlipidemia", "orthopnea", "furosemide",
-                              "lisinopril", "bibasilar", "Hyperlipidemia", "patient's", "patient\u2019s"})
+                              "lisinopril", "bibasilar", "Hyperlipidemia", "patient's", "patient\u2019s",
+                              "rhinosinusitis", "Rhinosinusitis", "fibrositis"})
             QTest::newRow(w) << QString::fromUtf8(w) << true;
-        for (const char* w : {"dyspnoaea", "metforminn", "hyperlipdemia", "palpitatons", "edmea"})
+        for (const char* w : {"dyspnoaea", "metforminn", "hyperlipdemia", "palpitatons", "edmea",
+                              "rhinosinusitus", "RHINOsinusitis"})
             QTest::newRow(w) << QString::fromUtf8(w) << false;
     }
     void medicalWordsAndMisspellings()
