@@ -20,6 +20,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QMimeData>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -331,6 +333,30 @@ private Q_SLOTS:
         f.prompter.queueAnswer(Answer::No); // the unsaved note is not saved
         QVERIFY(f.form->FormClose());
         QCOMPARE(queueFileText(f.dir.file("Queue.rtf")), QString("Queued note"));
+    }
+
+    // The preview shows the pages the printer would get and records nothing.
+    void previewShowsPagesAndRecordsNothing()
+    {
+        PrintFixture f;
+        QStringList lines;
+        for (int i = 1; i <= 90; ++i)
+            lines << QStringLiteral("Line %1").arg(i);
+        const int id = f.openNote("Doe", "Jane", lines.join('\n'));
+        int pages = 0;
+        whenModal<QPrintPreviewDialog>([&] { f.action(Command::PrintPreview)->trigger(); },
+                                       [&](QPrintPreviewDialog* preview) {
+                                           auto* widget = preview->findChild<QPrintPreviewWidget*>();
+                                           QVERIFY(widget);
+                                           widget->updatePreview();
+                                           pages = widget->pageCount();
+                                           preview->reject();
+                                       });
+        QCOMPARE(pages, 2);
+        QCOMPARE(f.lastVisit(id), Earlier);
+        QCOMPARE(f.caption(), QString("Doe, Jane"));
+        QCOMPARE(f.jobs.jobs, 0);
+        QVERIFY(f.prompter.texts().isEmpty());
     }
 
     // Export as PDF: the pages the printer would get, in the chosen file; no visit recorded.
