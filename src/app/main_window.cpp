@@ -847,7 +847,8 @@ void TMainForm::rebuildReopenMenu()
     // Entries are "full file name" + patient ID; the menu shows the file-name part.
     const QStringList& entries = m_ws.recentFiles().entries();
     for (const QString& entry : entries) {
-        QString name = NoteNames::splitRecentEntry(entry).file;
+        QString name =
+            NoteNames::splitRecentEntry(entry, [](const QString& file) { return QFileInfo::exists(file); }).file;
         const qsizetype cut = qMax(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
         name = name.mid(cut + 1);
         QAction* a = reopen->addAction(fontMetrics().elidedText(name, Qt::ElideMiddle, 210));

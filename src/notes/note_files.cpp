@@ -327,7 +327,8 @@ void NoteFiles::MRUFileListMRUItemClick(const QString& entry)
 {
     if (m_ws.macroRunning())
         return;
-    const NoteNames::RecentEntry split = NoteNames::splitRecentEntry(entry);
+    const NoteNames::RecentEntry split =
+        NoteNames::splitRecentEntry(entry, [](const QString& file) { return QFileInfo::exists(file); });
     Table& patients = m_dm.kbmTablePatient();
     patients.disableControls();
     patients.setFiltered(false);
@@ -365,7 +366,17 @@ bool NoteFiles::PerformFileOpen(const QString& file)
     if (!editor)
         return false;
     try {
-        NoteFileIO::loadByExtension(file, editor->document());
+        // A document first opened through a converter comes back through it too, not as its bytes.
+        const auto type = DocumentConverter::typeOfFile(DocumentConverter::types(), file);
+        const bool external =
+            type && (type->via == DocumentType::Via::Pandoc || type->via == DocumentType::Via::Office);
+        if (external)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        const auto restore = qScopeGuard([external] {
+            if (external)
+                QApplication::restoreOverrideCursor();
+        });
+        NoteFileIO::loadAnyDocument(file, editor->document());
     } catch (const MedrovaError& e) {
         Prompter::current().error(e.text());
         // An empty note must not go out over a file that is there but could not be read.

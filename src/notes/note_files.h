@@ -29,7 +29,8 @@ public:
     void OpenPatientTabAndNote();
     // An entry of "Reopen": the note's full file name followed by the patient ID.
     void MRUFileListMRUItemClick(const QString& entry);
-    // Loads a file into the active note by its extension (compressed for ".RTE").
+    // Loads a file into the active note by its extension (compressed for ".RTE", rich or plain
+    // text for notes, a document of another format through its converter).
     bool PerformFileOpen(const QString& file);
 
 private:

@@ -5,6 +5,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace NoteNames {
 
 namespace {
@@ -96,13 +98,30 @@ bool isCompressedSaveName(const QString& file)
     return QFileInfo(file).suffix().compare(QLatin1String("rte"), Qt::CaseInsensitive) == 0;
 }
 
-RecentEntry splitRecentEntry(const QString& entry)
+RecentEntry splitRecentEntry(const QString& entry, const std::function<bool(const QString&)>& exists)
 {
+    const auto allDigits = [](QStringView text) {
+        return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
+    };
     const qsizetype dot = entry.lastIndexOf(QLatin1Char('.'));
-    if (dot < 0)
-        return {entry, QString()};
-    const qsizetype cut = qMin(entry.size(), dot + 4);
-    return {entry.left(cut), entry.mid(cut)};
+    const qsizetype cut = dot < 0 ? entry.size() : qMin(entry.size(), dot + 4);
+    const RecentEntry threeChars{entry.left(cut), entry.mid(cut)};
+    const bool threeCharsFits = allDigits(threeChars.patientId);
+    if (threeCharsFits && (!exists || exists(threeChars.file)))
+        return threeChars;
+
+    qsizetype digits = entry.size();
+    while (digits > 0 && entry.at(digits - 1).isDigit())
+        --digits;
+    if (digits == entry.size() || digits == 0)
+        return threeChars;
+    // Longest ID first: a name rarely ends in digits of its own.
+    for (qsizetype at = digits; exists && at < entry.size(); ++at)
+        if (exists(entry.left(at)))
+            return {entry.left(at), entry.mid(at)};
+    if (threeCharsFits)
+        return threeChars;
+    return {entry.left(digits), entry.mid(digits)};
 }
 
 } // namespace NoteNames

@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace NoteNames {
@@ -38,12 +39,15 @@ QString renamedForVisitDate(const QString& file, const QDate& noteDate);
 // Save writes compressed for the extension ".RTE" in any letter case.
 bool isCompressedSaveName(const QString& file);
 
-// A recent-file entry split after the three characters that follow the last "." into the
-// note's file name and the patient ID text.
+// A recent-file entry split into the note's file name and the patient ID text: after the three
+// characters that follow the last ".", as the entries of ".RTE" and ".rtf" notes are made. Other
+// documents (".md", ".docx", ".html") have extensions of other lengths; for them, and when
+// `exists` says the three-character split names no file, the ID is a run of trailing digits
+// (the longest whose file exists; the longest of all when none does).
 struct RecentEntry {
     QString file;
     QString patientId;
 };
-RecentEntry splitRecentEntry(const QString& entry);
+RecentEntry splitRecentEntry(const QString& entry, const std::function<bool(const QString&)>& exists = {});
 
 } // namespace NoteNames

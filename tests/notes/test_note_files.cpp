@@ -300,6 +300,15 @@ private Q_SLOTS:
         f.files.MRUFileListMRUItemClick(file + "999");
         QCOMPARE(f.prompter.texts(), QStringList({"This patient can not be found in the database."}));
         QCOMPARE(f.tabs->count(), 3);
+        // A document that was opened through a converter comes back converted.
+        const QString html = f.folder + "letter.html";
+        QFile h(html);
+        QVERIFY(h.open(QIODevice::WriteOnly));
+        h.write("<p>Referral <b>letter</b>.</p>");
+        h.close();
+        f.files.MRUFileListMRUItemClick(html + QString::number(f.mary));
+        QCOMPARE(f.prompter.texts().size(), 1); // only the earlier not-found warning
+        QCOMPARE(f.editor()->toPlainText(), QString("Referral letter."));
         // A file that is gone: the error, and the tab does not claim it.
         f.files.MRUFileListMRUItemClick(f.folder + "gone.RTE" + QString::number(f.mary));
         QCOMPARE(f.prompter.texts().last(), QString("The file cannot be opened as it does not exist."));
@@ -340,6 +349,19 @@ private Q_SLOTS:
         QCOMPARE(f.tabs->activeIndex(), 1);
         QCOMPARE(f.editor()->toPlainText(), QString("Today's note."));
         QCOMPARE(f.tabs->OpenNoteFiles(), QStringList({"Untitled", file}));
+    }
+
+    // A note folder on a drive with no disk is reported, and the dialog still opens somewhere the
+    // note can be kept.
+    void unusableNoteFolderIsReported()
+    {
+        Files f;
+        f.ws.options().noteFolder = QStringLiteral("A:\\Notes");
+        f.type("x");
+        QVERIFY(!f.files.FileSaveAs());
+        QCOMPARE(f.prompter.texts(), QStringList({"The note folder A:\\Notes is on a drive with no disk."}));
+        QCOMPARE(f.prompter.shown().first().type, MessageType::Warning);
+        QCOMPARE(f.prompter.fileDialogs().last().folder, QDir::homePath() + '/');
     }
 
     void noTabMessages()

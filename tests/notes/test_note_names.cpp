@@ -83,6 +83,8 @@ private Q_SLOTS:
         QTest::newRow("plain") << "/notes/a.RTE123" << "/notes/a.RTE" << "123";
         QTest::newRow("dotted folder") << "/home/doc/notes.v2/a.RTE7" << "/home/doc/notes.v2/a.RTE" << "7";
         QTest::newRow("no dot") << "/notes/a" << "/notes/a" << "";
+        QTest::newRow("longer extension") << "/notes/letter.docx12" << "/notes/letter.docx" << "12";
+        QTest::newRow("shorter extension") << "/notes/plan.md7" << "/notes/plan.md" << "7";
     }
     void recentEntrySplit()
     {
@@ -92,6 +94,21 @@ private Q_SLOTS:
         const NoteNames::RecentEntry e = NoteNames::splitRecentEntry(entry);
         QCOMPARE(e.file, file);
         QCOMPARE(e.patientId, id);
+    }
+
+    // Where the entry can be read two ways, the file that is there decides.
+    void recentEntrySplitByTheFileThatExists()
+    {
+        const QStringList files{"/n/plan.md", "/n/note2", "/n/a.RTE"};
+        const auto exists = [&](const QString& f) { return files.contains(f); };
+        const auto split = [&](const QString& e) {
+            const NoteNames::RecentEntry r = NoteNames::splitRecentEntry(e, exists);
+            return r.file + '|' + r.patientId;
+        };
+        QCOMPARE(split("/n/plan.md55"), QString("/n/plan.md|55"));
+        QCOMPARE(split("/n/note27"), QString("/n/note2|7"));
+        QCOMPARE(split("/n/a.RTE123"), QString("/n/a.RTE|123"));
+        QCOMPARE(split("/n/gone.RTE9"), QString("/n/gone.RTE|9"));
     }
 
     void visitDateInText_data()
