@@ -20,8 +20,11 @@
 #include "macro/pick_list_dialog.h"
 #include "notes/editing_commands.h"
 #include "notes/font_size_box.h"
+#include "notes/note_files.h"
+#include "notes/note_names.h"
 #include "notes/note_tabs.h"
 #include "notes/patient_pane.h"
+#include "notes/print_commands.h"
 #include "platform/clock.h"
 #include "platform/errors.h"
 #include "platform/note_editor.h"
@@ -197,6 +200,8 @@ TMainForm::~TMainForm()
         qApp->removeEventFilter(m_hints);
     // The controllers watch the tab widget and the panes; they go before the widgets do, so no
     // signal or event sent while the widgets are torn down reaches a half-destroyed window.
+    delete m_print;
+    m_print = nullptr;
     delete m_record;
     delete m_ptData;
     delete m_editing;
@@ -265,11 +270,12 @@ void TMainForm::buildMenus()
     file->addSeparator();
     addCommand(file, Command::PrintSetup, QStringLiteral("Print Setup"), {}, {}, NoteArea);
     addCommand(file, Command::PrintPreview, QStringLiteral("Print Pre&view"), {}, {}, NoteArea);
+    addCommand(file, Command::ExportPdf, QStringLiteral("Export as PDF..."), {}, {}, NoteArea);
     addCommand(file, Command::Print, QStringLiteral("&Print"), QStringLiteral("Ctrl+P"), {}, NoteArea);
     m_queueSeparator = file->addSeparator();
-    addCommand(file, Command::PrintQueue, QStringLiteral("Print Queue"), {}, {}, PrintQueue);
-    addCommand(file, Command::ClearQueue, QStringLiteral("Clear Queue"), {}, {}, PrintQueue);
-    addCommand(file, Command::TransferQueue, QStringLiteral("Transfer Queue to Floppy"), {}, {}, PrintQueue);
+    addCommand(file, Command::PrintQueue, QStringLiteral("Print Queue"), {}, {}, HelpContext::PrintQueue);
+    addCommand(file, Command::ClearQueue, QStringLiteral("Clear Queue"), {}, {}, HelpContext::PrintQueue);
+    addCommand(file, Command::TransferQueue, QStringLiteral("Transfer Queue to Floppy"), {}, {}, HelpContext::PrintQueue);
     file->addSeparator();
     QMenu* reopen = addMenu(file, Menu::Reopen, QStringLiteral("Reopen"), NoteArea);
     connect(reopen, &QMenu::aboutToShow, this, &TMainForm::rebuildReopenMenu);
@@ -352,12 +358,12 @@ void TMainForm::buildMenus()
     today->setChecked(true);
     checkable(options, Command::FlickerReduction, QStringLiteral("Flicker Reduction"), 0,
               &TMainForm::FlickerReductionClick);
-    QMenu* queue = addMenu(options, Menu::PrintQueue, QStringLiteral("Print Queue"), PrintQueue);
+    QMenu* queue = addMenu(options, Menu::PrintQueue, QStringLiteral("Print Queue"), HelpContext::PrintQueue);
     auto* queueGroup = new QActionGroup(this);
     for (const auto& [id, caption] : {std::pair{Command::QueueContinuous, "To Continuous Feed Paper"},
                                       std::pair{Command::QueueNewSheet, "To New Sheet Each Note"},
                                       std::pair{Command::QueueOff, "Print Queue Off"}}) {
-        QAction* a = addCommand(queue, id, QString::fromLatin1(caption), {}, {}, PrintQueue);
+        QAction* a = addCommand(queue, id, QString::fromLatin1(caption), {}, {}, HelpContext::PrintQueue);
         a->setCheckable(true);
         queueGroup->addAction(a);
     }
@@ -401,6 +407,7 @@ void TMainForm::buildToolBar()
     put(Command::NewNote, s->standardIcon(QStyle::SP_FileIcon));
     put(Command::OpenOldNote, s->standardIcon(QStyle::SP_DialogOpenButton));
     put(Command::OpenPatientTabAndNote, s->standardIcon(QStyle::SP_DirOpenIcon));
+    put(Command::SaveNote, s->standardIcon(QStyle::SP_DialogSaveButton));
     put(Command::CloseActiveTab, s->standardIcon(QStyle::SP_DialogCloseButton));
     put(Command::SpellCheck, s->standardIcon(QStyle::SP_DialogApplyButton));
     m_toolBar->addSeparator();
@@ -486,7 +493,7 @@ bool TMainForm::SetupProgram(TDataModule1& dm)
 
     m_ws.recentFiles().load();
     rebuildReopenMenu();
-    // Start-up step 9, the print queue loaded from "Queue.rtf", comes with the print queue.
+    // The print queue is loaded from "Queue.rtf" once the note tabs exist (attachDataModule).
     return true;
 }
 
@@ -545,6 +552,22 @@ void TMainForm::attachDataModule(TDataModule1& dm)
             [this] { m_patientPane->finder()->setFocus(); });
     m_commands.bind(Command::AddAPatient, m_patientPane, &PatientPane::addPatient);
 
+    // Printing and the print queue; the queue comes back as "Queue.rtf" left it.
+    m_print = new PrintCommands(m_ws, dm, *m_tabs, m_commands,
+                                {m_noteTabs, m_patientPane->grid(), this, [this] { return m_dxPane->categoryText(); },
+                                 [this] {
+                                     if (m_pasteForm)
+                                         m_pasteForm->clearAndHide();
+                                 }},
+                                this);
+    connect(m_print, &PrintCommands::queueModeChanged, this, [this](QueueMode mode) {
+        const bool on = mode != QueueMode::Off;
+        m_queueSeparator->setVisible(on);
+        for (Command id : {Command::PrintQueue, Command::ClearQueue, Command::TransferQueue})
+            action(id)->setVisible(on);
+    });
+    m_print->loadQueue();
+
     // The macro buttons sit under the presentation list; they work once the run's windows exist.
     auto* buttons = new QWidget(m_pickPanel);
     buttons->setObjectName(QStringLiteral("MacroButtons"));
@@ -587,6 +610,12 @@ void TMainForm::createLongLivedWindows()
     m_pickList = new TDlgMenu(this);
     m_macros = new MacroCommands(m_ws, *m_dm, *m_tabs, m_commands,
                                  {m_pickList, m_pasteForm, m_runMacro, m_runMacroPart}, this);
+    // Note files: saving, opening old notes and reopening recent ones.
+    m_noteFiles = new NoteFiles(m_ws, *m_dm, *m_tabs, m_macros, this);
+    m_commands.bind(Command::SaveNote, m_noteFiles, &NoteFiles::FileSave);
+    m_commands.bind(Command::SaveAs, m_noteFiles, &NoteFiles::FileSaveAs);
+    m_commands.bind(Command::OpenOldNote, m_noteFiles, &NoteFiles::FileOpenCmdExecute);
+    m_commands.bind(Command::OpenPatientTabAndNote, m_noteFiles, &NoteFiles::OpenPatientTabAndNote);
     m_ptData = new TFormPtData(m_ws, *m_dm, *m_macros, this); // the patient data form
     m_record = new RecordCommands(m_ws, *m_dm, m_commands, *m_ptData, this, this);
     // While the form is open the selected patient stays put: no other patient in the list, no
@@ -844,12 +873,15 @@ void TMainForm::rebuildReopenMenu()
     // Entries are "full file name" + patient ID; the menu shows the file-name part.
     const QStringList& entries = m_ws.recentFiles().entries();
     for (const QString& entry : entries) {
-        QString name = entry;
+        QString name =
+            NoteNames::splitRecentEntry(entry, [](const QString& file) { return QFileInfo::exists(file); }).file;
         const qsizetype cut = qMax(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
         name = name.mid(cut + 1);
         QAction* a = reopen->addAction(fontMetrics().elidedText(name, Qt::ElideMiddle, 210));
         a->setData(entry);
-        a->setEnabled(false); // reopening a note comes with the note files
+        a->setEnabled(m_noteFiles != nullptr && !m_ws.macroRunning());
+        if (m_noteFiles)
+            connect(a, &QAction::triggered, m_noteFiles, [this, entry] { m_noteFiles->MRUFileListMRUItemClick(entry); });
     }
     if (!entries.isEmpty())
         reopen->addSeparator();
@@ -884,7 +916,10 @@ bool TMainForm::FormClose()
     // The patient data form asks about its own pending changes; Cancel keeps the program running.
     if (m_ptData && m_ptData->isVisible() && !m_ptData->close())
         return false;
-    // The print queue's exit handling comes here, with the print queue.
+    // A queue still holding notes is printed, moved or kept first; a choice that fails keeps
+    // the program running with nothing lost.
+    if (m_print && !m_print->exitHandling())
+        return false;
     if (m_dm) {
         Table& patients = m_dm->kbmTablePatient();
         patients.setFiltered(false);

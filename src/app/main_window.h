@@ -22,7 +22,9 @@ class FontSizeBox;
 class InsertMenuSnippets;
 class MacroCommands;
 class NoteTabs;
+class NoteFiles;
 class PatientPane;
+class PrintCommands;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -98,6 +100,7 @@ public:
     TDataModule1* dataModule() const { return m_dm; }
     NoteTabs* noteTabs() const { return m_tabs; }
     MacroCommands* macroCommands() const { return m_macros; }
+    NoteFiles* noteFiles() const { return m_noteFiles; }
     PatientPane* patientPane() const { return m_patientPane; }
     UsersMenu* usersMenu() const { return m_users; }
     DiagnosisPane* diagnosisPane() const { return m_dxPane; }
@@ -110,6 +113,7 @@ public:
     InsertMenuSnippets* insertMenuSnippets() const { return m_snippets; }
     TFormPtData* patientDataForm() const { return m_ptData; }
     RecordCommands* recordCommands() const { return m_record; }
+    PrintCommands* printCommands() const { return m_print; }
     QTabWidget* noteTabWidget() const { return m_noteTabs; }
     QPushButton* runMacroButton() const { return m_runMacro; }
     QPushButton* runMacroPartButton() const { return m_runMacroPart; }
@@ -197,6 +201,7 @@ private:
     TDataModule1* m_dm = nullptr;
     NoteTabs* m_tabs = nullptr;
     MacroCommands* m_macros = nullptr;
+    NoteFiles* m_noteFiles = nullptr;
     UsersMenu* m_users = nullptr;
     PatientPane* m_patientPane = nullptr;
     DiagnosisPane* m_dxPane = nullptr;
@@ -209,6 +214,7 @@ private:
     InsertMenuSnippets* m_snippets = nullptr;
     TFormPtData* m_ptData = nullptr;
     RecordCommands* m_record = nullptr;
+    PrintCommands* m_print = nullptr;
     QPushButton* m_runMacro = nullptr;
     QPushButton* m_runMacroPart = nullptr;
 

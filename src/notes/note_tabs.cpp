@@ -288,12 +288,23 @@ void NoteTabs::CheckFileSave()
     if (!NoteTabRules::needsSaveQuestion(m_tabs->tabText(index), editor->isModified(), file,
                                          editor->document()->isEmpty()))
         return;
-    // Saving a note to its file comes with the note files; until then the question offers
-    // to discard the changes or to keep the note open.
-    const Answer a = Prompter::current().message(MessageType::Confirmation, Buttons::NoCancel,
+    const Answer a = Prompter::current().message(MessageType::Confirmation, Buttons::YesNoCancel,
                                                  NoteTabRules::saveQuestion(file));
     if (a == Answer::Cancel)
         saveQuestionCancelled = true;
+    // A save the user cancelled in its dialog, or one that failed, keeps the note open: closing
+    // it then would throw away what the user just asked to keep.
+    if (a == Answer::Yes && (!m_save || !m_save()))
+        saveQuestionCancelled = true;
+}
+
+void NoteTabs::setOpenNoteFile(int index, const QString& file)
+{
+    if (index < 0 || index >= m_openNoteFiles.size())
+        return;
+    m_openNoteFiles[index] = file;
+    if (index == activeIndex())
+        m_ws.setActiveNote(true, file);
 }
 
 void NoteTabs::removeTab(int index)

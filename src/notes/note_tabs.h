@@ -31,6 +31,12 @@ public:
     NoteEditor* editorAt(int index) const;
     QString captionOf(int index) const;
     const QStringList& OpenNoteFiles() const { return m_openNoteFiles; }
+    // A tab's note file after a save, an open or a rename; the active tab's becomes the current
+    // note file.
+    void setOpenNoteFile(int index, const QString& file);
+    // What the save question's Yes runs (Save Note, which falls back to Save As); it answers
+    // whether the note was written. A note that was not written keeps its tab, as after Cancel.
+    void setSaveHandler(std::function<bool()> save) { m_save = std::move(save); }
 
     bool closeInProgress() const { return m_closing; }
     bool tabChangeInProgress() const { return m_changing; }
@@ -82,4 +88,5 @@ private:
     bool m_detached = false;
     bool m_opening = false;
     std::function<bool()> m_tabChangeBlocked;
+    std::function<bool()> m_save;
 };

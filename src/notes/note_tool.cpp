@@ -1,6 +1,7 @@
 // medrova-tool note: the plain text of a note, and packing and unpacking of ".rte" notes.
 
 #include "notes/note_codec.h"
+#include "notes/note_file_io.h"
 #include "platform/errors.h"
 #include "platform/rich_text_reader.h"
 #include "platform/safe_save.h"
@@ -9,6 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTextDocument>
+
+int runNotePrintCommand(const QStringList& args, QTextStream& out, QTextStream& err);
 
 namespace {
 
@@ -31,9 +34,13 @@ void writeFile(const QString& path, const QByteArray& bytes)
 int runNote(const QStringList& args, QTextStream& out, QTextStream& err)
 {
     const QString sub = args.value(0);
+    if (sub == QLatin1String("print"))
+        return runNotePrintCommand(args.mid(1), out, err);
     if (sub == QLatin1String("text") && args.size() == 2) {
+        // Any note the program opens: ".rte" and rich or plain text as notes are, other
+        // documents through the converter their extension names.
         QTextDocument doc;
-        RtfReader::read(NoteCodec::readNoteBytes(args[1]), &doc);
+        NoteFileIO::loadAnyDocument(args[1], &doc);
         out << doc.toPlainText() << "\n";
         return 0;
     }
@@ -45,13 +52,14 @@ int runNote(const QStringList& args, QTextStream& out, QTextStream& err)
         writeFile(args[2], NoteCodec::decompress(readFile(args[1])));
         return 0;
     }
-    err << "Usage: medrova-tool note text FILE.rtf|FILE.rte\n"
+    err << "Usage: medrova-tool note text FILE (.rte, .rtf, .txt, .html, .md and what the converters open)\n"
            "       medrova-tool note pack IN.rtf OUT.rte\n"
-           "       medrova-tool note unpack IN.rte OUT.rtf\n";
+           "       medrova-tool note unpack IN.rte OUT.rtf\n"
+           "       medrova-tool note print NOTE --pdf OUT.pdf [--user NAME] [--patient ID] [--date YYYY-MM-DD]\n";
     return 2;
 }
 
 const ToolCommandRegistration registration(
-    ToolCommand{QStringLiteral("note"), QStringLiteral("prints a note's text; packs and unpacks .rte notes"), runNote});
+    ToolCommand{QStringLiteral("note"), QStringLiteral("prints a note's text or renders it as a PDF; packs and unpacks .rte notes"), runNote});
 
 } // namespace

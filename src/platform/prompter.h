@@ -5,7 +5,10 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
+
+class QTextDocument;
 
 enum class MessageType { Warning, Error, Information, Confirmation, Plain };
 enum class Buttons { Ok, YesNo, YesNoCancel, OkCancel, YesCancel, NoCancel };
@@ -21,6 +24,16 @@ struct FileDialogRequest {
     QString fileName;      // proposed name (save dialogs)
     QString filter;        // Qt filter text, e.g. "Rich Text (*.rtf);;All Files (*)"
     QString defaultSuffix; // added to a typed name without one (save dialogs)
+    // Optional: the filter entry selected at first; the default suffix that follows each entry
+    // of the filter as the user changes the type (save dialogs; "" for none); where the chosen
+    // entry is written back; whether the dialog itself asks before overwriting (callers that ask
+    // their own question turn it off); a preview pane that shows the selected file, loaded by
+    // this function (which may raise; the pane then stays empty).
+    QString selectedFilter;
+    QStringList filterSuffixes;
+    QString* chosenFilter = nullptr;
+    bool confirmOverwrite = true;
+    std::function<void(const QString& path, QTextDocument* preview)> preview;
 };
 
 class Prompter {

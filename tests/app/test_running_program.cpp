@@ -164,6 +164,8 @@ private Q_SLOTS:
             QApplication::sendEvent(f.form.get(), &again);
             inner << again.isAccepted();
         };
+        f.prompter.queueAnswer(Answer::No); // the save questions: close without saving
+        f.prompter.queueAnswer(Answer::No);
         QVERIFY(f.form->close());
         QCOMPARE(inner, QList<bool>{false});
         QCOMPARE(f.prompter.texts().size(), 2);

@@ -145,10 +145,10 @@ private Q_SLOTS:
         f.choose("CurrentUserMacros", false, false);
         const QString title = "Medrova Dx Macros " + today() + ".bck";
         QCOMPARE(f.backup("a.bck").left(37), QString("Backup sucessful. Compression rate = "));
-        QCOMPARE(f.prompter.lastFileRequest.caption, QString("Create Backup"));
-        QCOMPARE(f.prompter.lastFileRequest.fileName, title);
-        QCOMPARE(f.prompter.lastFileRequest.defaultSuffix, QString("bck"));
-        QCOMPARE(QDir::cleanPath(f.prompter.lastFileRequest.folder), QDir::cleanPath(f.dir.path()));
+        QCOMPARE(f.prompter.fileDialogs().last().caption, QString("Create Backup"));
+        QCOMPARE(f.prompter.fileDialogs().last().fileName, title);
+        QCOMPARE(f.prompter.fileDialogs().last().defaultSuffix, QString("bck"));
+        QCOMPARE(QDir::cleanPath(f.prompter.fileDialogs().last().folder), QDir::cleanPath(f.dir.path()));
 
         QCOMPARE(QDir(f.archives.path()).entryList(QDir::Files), QStringList({"a.bck"}));
         TBackupFile reader;

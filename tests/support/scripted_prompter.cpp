@@ -39,15 +39,22 @@ std::optional<QString> ScriptedPrompter::inputBox(const QString&, const QString&
 {
     return nextText();
 }
+std::optional<QString> ScriptedPrompter::fileDialog(const FileDialogRequest& request)
+{
+    m_fileDialogs.append(request);
+    m_fileDialogs.last().chosenFilter = nullptr;
+    const QString entry = m_filters.isEmpty() ? request.selectedFilter : m_filters.dequeue();
+    if (request.chosenFilter)
+        *request.chosenFilter = entry;
+    return nextText();
+}
 std::optional<QString> ScriptedPrompter::openFileName(const FileDialogRequest& request)
 {
-    lastFileRequest = request;
-    return nextText();
+    return fileDialog(request);
 }
 std::optional<QString> ScriptedPrompter::saveFileName(const FileDialogRequest& request)
 {
-    lastFileRequest = request;
-    return nextText();
+    return fileDialog(request);
 }
 std::optional<QString> ScriptedPrompter::folderName(const QString&, const QString&)
 {

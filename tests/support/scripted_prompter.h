@@ -27,8 +27,10 @@ public:
     void failNextMessage(const QString& error) { m_failure = error; }
     void queueText(std::optional<QString> t) { m_texts.enqueue(std::move(t)); }
     const QList<Shown>& shown() const { return m_shown; }
-    // The last file dialog asked for (caption, folder, proposed name, filter).
-    FileDialogRequest lastFileRequest;
+    // File dialogs: every request is kept; the entry the user "chooses" in the next dialog's
+    // filter (its selected entry when none is queued) is written to the request's chosenFilter.
+    const QList<FileDialogRequest>& fileDialogs() const { return m_fileDialogs; }
+    void queueFilter(const QString& entry) { m_filters.enqueue(entry); }
     QStringList texts() const;
 
     Answer message(MessageType type, Buttons buttons, const QString& text, const QString& caption) override;
@@ -41,6 +43,9 @@ public:
 
 private:
     std::optional<QString> nextText();
+    std::optional<QString> fileDialog(const FileDialogRequest& request);
+    QList<FileDialogRequest> m_fileDialogs;
+    QQueue<QString> m_filters;
     QQueue<Answer> m_answers;
     QString m_failure;
     QQueue<std::optional<QString>> m_texts;
