@@ -86,6 +86,7 @@ constexpr Info Infos[] = {
     {Command::CenterButton, "CenterButton", false},
     {Command::AlignLeftButton, "AlignLeftButton", false},
     {Command::BulletsButton, "BulletsButton", false},
+    {Command::ExportPdf, "ExportPdf", true},
 };
 static_assert(std::size(Infos) == size_t(Command::Count), "every command has its entry");
 

@@ -93,6 +93,8 @@ enum class Command {
     CenterButton,
     AlignLeftButton,
     BulletsButton,
+    // File, after "Print Pre&view"
+    ExportPdf,
     Count
 };
 

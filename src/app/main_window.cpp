@@ -5,6 +5,8 @@
 #include "app/help_topics.h"
 #include "app/help_window.h"
 #include "app/single_instance.h"
+#include "backup/backup_dialog.h"
+#include "backup/backup_plan.h"
 #include "library/diagnosis_pane.h"
 #include "library/edit_insert_menu_form.h"
 #include "library/edit_macro_form.h"
@@ -23,6 +25,7 @@
 #include "notes/note_names.h"
 #include "notes/note_tabs.h"
 #include "notes/patient_pane.h"
+#include "notes/print_commands.h"
 #include "platform/clock.h"
 #include "platform/errors.h"
 #include "platform/note_editor.h"
@@ -198,6 +201,8 @@ TMainForm::~TMainForm()
         qApp->removeEventFilter(m_hints);
     // The controllers watch the tab widget and the panes; they go before the widgets do, so no
     // signal or event sent while the widgets are torn down reaches a half-destroyed window.
+    delete m_print;
+    m_print = nullptr;
     delete m_record;
     delete m_ptData;
     delete m_editing;
@@ -272,11 +277,12 @@ void TMainForm::buildMenus()
     file->addSeparator();
     addCommand(file, Command::PrintSetup, QStringLiteral("Print Setup"), {}, {}, NoteArea);
     addCommand(file, Command::PrintPreview, QStringLiteral("Print Pre&view"), {}, {}, NoteArea);
+    addCommand(file, Command::ExportPdf, QStringLiteral("Export as PDF..."), {}, {}, NoteArea);
     addCommand(file, Command::Print, QStringLiteral("&Print"), QStringLiteral("Ctrl+P"), {}, NoteArea);
     m_queueSeparator = file->addSeparator();
-    addCommand(file, Command::PrintQueue, QStringLiteral("Print Queue"), {}, {}, PrintQueue);
-    addCommand(file, Command::ClearQueue, QStringLiteral("Clear Queue"), {}, {}, PrintQueue);
-    addCommand(file, Command::TransferQueue, QStringLiteral("Transfer Queue to Floppy"), {}, {}, PrintQueue);
+    addCommand(file, Command::PrintQueue, QStringLiteral("Print Queue"), {}, {}, HelpContext::PrintQueue);
+    addCommand(file, Command::ClearQueue, QStringLiteral("Clear Queue"), {}, {}, HelpContext::PrintQueue);
+    addCommand(file, Command::TransferQueue, QStringLiteral("Transfer Queue to Floppy"), {}, {}, HelpContext::PrintQueue);
     file->addSeparator();
     QMenu* reopen = addMenu(file, Menu::Reopen, QStringLiteral("Reopen"), NoteArea);
     connect(reopen, &QMenu::aboutToShow, this, &TMainForm::rebuildReopenMenu);
@@ -359,12 +365,12 @@ void TMainForm::buildMenus()
     today->setChecked(true);
     checkable(options, Command::FlickerReduction, QStringLiteral("Flicker Reduction"), 0,
               &TMainForm::FlickerReductionClick);
-    QMenu* queue = addMenu(options, Menu::PrintQueue, QStringLiteral("Print Queue"), PrintQueue);
+    QMenu* queue = addMenu(options, Menu::PrintQueue, QStringLiteral("Print Queue"), HelpContext::PrintQueue);
     auto* queueGroup = new QActionGroup(this);
     for (const auto& [id, caption] : {std::pair{Command::QueueContinuous, "To Continuous Feed Paper"},
                                       std::pair{Command::QueueNewSheet, "To New Sheet Each Note"},
                                       std::pair{Command::QueueOff, "Print Queue Off"}}) {
-        QAction* a = addCommand(queue, id, QString::fromLatin1(caption), {}, {}, PrintQueue);
+        QAction* a = addCommand(queue, id, QString::fromLatin1(caption), {}, {}, HelpContext::PrintQueue);
         a->setCheckable(true);
         queueGroup->addAction(a);
     }
@@ -494,7 +500,7 @@ bool TMainForm::SetupProgram(TDataModule1& dm)
 
     m_ws.recentFiles().load();
     rebuildReopenMenu();
-    // Start-up step 9, the print queue loaded from "Queue.rtf", comes with the print queue.
+    // The print queue is loaded from "Queue.rtf" once the note tabs exist (attachDataModule).
     return true;
 }
 
@@ -553,6 +559,22 @@ void TMainForm::attachDataModule(TDataModule1& dm)
     connect(m_dxPane, &DiagnosisPane::enterPressed, m_patientPane,
             [this] { m_patientPane->finder()->setFocus(); });
     m_commands.bind(Command::AddAPatient, m_patientPane, &PatientPane::addPatient);
+
+    // Printing and the print queue; the queue comes back as "Queue.rtf" left it.
+    m_print = new PrintCommands(m_ws, dm, *m_tabs, m_commands,
+                                {m_noteTabs, m_patientPane->grid(), this, [this] { return m_dxPane->categoryText(); },
+                                 [this] {
+                                     if (m_pasteForm)
+                                         m_pasteForm->clearAndHide();
+                                 }},
+                                this);
+    connect(m_print, &PrintCommands::queueModeChanged, this, [this](QueueMode mode) {
+        const bool on = mode != QueueMode::Off;
+        m_queueSeparator->setVisible(on);
+        for (Command id : {Command::PrintQueue, Command::ClearQueue, Command::TransferQueue})
+            action(id)->setVisible(on);
+    });
+    m_print->loadQueue();
 
     // The macro buttons sit under the presentation list; they work once the run's windows exist.
     auto* buttons = new QWidget(m_pickPanel);
@@ -633,6 +655,7 @@ void TMainForm::createLongLivedWindows()
     m_commands.bind(Command::ImportMacros, this, &TMainForm::ImportMacros1Click);
     m_commands.bind(Command::SearchMacros, this, &TMainForm::SearchMacros1Click);
     m_commands.bind(Command::ReplaceInMacros, this, &TMainForm::ReplaceinMacros1Click);
+    m_commands.bind(Command::BackupOrRestore, this, &TMainForm::BackupOrRestore1Click);
 }
 
 void TMainForm::EditInsertMenu1Click()
@@ -662,6 +685,29 @@ void TMainForm::SearchMacros1Click()
 void TMainForm::ReplaceinMacros1Click()
 {
     m_replaceDlg->exec();
+}
+
+void TMainForm::BackupOrRestore1Click()
+{
+    runBackupDialog();
+}
+
+void TMainForm::runBackupDialog()
+{
+    if (!m_dm)
+        return;
+    {
+        TBackupDialog dialog(m_ws, *m_dm, this);
+        // After a restore the tables were opened afresh: the Insert menu and the options follow.
+        connect(&dialog, &TBackupDialog::tablesReloaded, this, [this] {
+            if (m_snippets)
+                m_snippets->UpdateMenu();
+            applyUserOptions();
+        });
+        dialog.exec();
+    }
+    // The date is written whether or not anything was backed up: the reminder rests either way.
+    writeOption([this] { BackupPlan::recordBackup(m_ws.currentUser(), Clock::current().today()); });
 }
 
 bool TMainForm::pickPanelShown() const
@@ -878,13 +924,18 @@ bool TMainForm::FormClose()
     // The patient data form asks about its own pending changes; Cancel keeps the program running.
     if (m_ptData && m_ptData->isVisible() && !m_ptData->close())
         return false;
-    // The print queue's exit handling comes here, with the print queue.
+    // A queue still holding notes is printed, moved or kept first; a choice that fails keeps
+    // the program running with nothing lost.
+    if (m_print && !m_print->exitHandling())
+        return false;
     if (m_dm) {
         Table& patients = m_dm->kbmTablePatient();
         patients.setFiltered(false);
         patients.refresh();
     }
-    // The backup reminder comes here, with the backup dialog.
+    if (m_dm && BackupPlan::backupDue(m_ws.currentUser(), Clock::current().today())
+        && Prompter::current().confirm(QStringLiteral("Do you want to do a backup?")))
+        runBackupDialog();
     if (m_tabs) {
         Table& dx = m_dm->kbmTableDx();
         dx.disableControls();

@@ -25,6 +25,7 @@ class NoteRecoveryKeeper;
 class NoteTabs;
 class NoteFiles;
 class PatientPane;
+class PrintCommands;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -118,6 +119,7 @@ public:
     InsertMenuSnippets* insertMenuSnippets() const { return m_snippets; }
     TFormPtData* patientDataForm() const { return m_ptData; }
     RecordCommands* recordCommands() const { return m_record; }
+    PrintCommands* printCommands() const { return m_print; }
     QTabWidget* noteTabWidget() const { return m_noteTabs; }
     QPushButton* runMacroButton() const { return m_runMacro; }
     QPushButton* runMacroPartButton() const { return m_runMacroPart; }
@@ -193,6 +195,9 @@ private:
     void ImportMacros1Click();
     void SearchMacros1Click();
     void ReplaceinMacros1Click();
+    void BackupOrRestore1Click();
+    // The backup dialog, modal; the user's LastBackup becomes today afterwards.
+    void runBackupDialog();
     void TimerUpdateStatusBar();
     void writeOption(const std::function<void()>& write);
 
@@ -216,6 +221,7 @@ private:
     InsertMenuSnippets* m_snippets = nullptr;
     TFormPtData* m_ptData = nullptr;
     RecordCommands* m_record = nullptr;
+    PrintCommands* m_print = nullptr;
     QPushButton* m_runMacro = nullptr;
     QPushButton* m_runMacroPart = nullptr;
 

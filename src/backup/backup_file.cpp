@@ -83,6 +83,22 @@ bool passesLink(const QString& base, const QString& path)
     return QFileInfo(path).isSymLink();
 }
 
+// The file a restore writes to: where a file of that name in other letter case exists (an
+// archive from a system that folds case stores "patient.bin"), that file, so the restore
+// replaces it rather than putting a second file beside it.
+QString existingSpelling(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.exists())
+        return path;
+    const QDir dir(info.absolutePath());
+    const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo& e : entries)
+        if (e.fileName().compare(info.fileName(), Qt::CaseInsensitive) == 0)
+            return QDir::cleanPath(e.absoluteFilePath());
+    return path;
+}
+
 void setModified(const QString& path, qint32 packed)
 {
     const QDateTime when = PackedDate::unpack(packed);
@@ -686,7 +702,7 @@ bool TBackupFile::RestoreArchive(const QString& archivePath, const QString& targ
         }
         if (!path.startsWith(base) || path.size() == base.size())
             return std::nullopt;
-        return path;
+        return existingSpelling(path);
     };
 
     ArchiveFlagStore flags = ArchiveFlagStorePath.isEmpty() ? ArchiveFlagStore() : ArchiveFlagStore(ArchiveFlagStorePath);

@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QTextDocument>
 
+int runNotePrintCommand(const QStringList& args, QTextStream& out, QTextStream& err);
+
 namespace {
 
 QByteArray readFile(const QString& path)
@@ -32,6 +34,8 @@ void writeFile(const QString& path, const QByteArray& bytes)
 int runNote(const QStringList& args, QTextStream& out, QTextStream& err)
 {
     const QString sub = args.value(0);
+    if (sub == QLatin1String("print"))
+        return runNotePrintCommand(args.mid(1), out, err);
     if (sub == QLatin1String("text") && args.size() == 2) {
         // Any note the program opens: ".rte" and rich or plain text as notes are, other
         // documents through the converter their extension names.
@@ -50,11 +54,12 @@ int runNote(const QStringList& args, QTextStream& out, QTextStream& err)
     }
     err << "Usage: medrova-tool note text FILE (.rte, .rtf, .txt, .html, .md and what the converters open)\n"
            "       medrova-tool note pack IN.rtf OUT.rte\n"
-           "       medrova-tool note unpack IN.rte OUT.rtf\n";
+           "       medrova-tool note unpack IN.rte OUT.rtf\n"
+           "       medrova-tool note print NOTE --pdf OUT.pdf [--user NAME] [--patient ID] [--date YYYY-MM-DD]\n";
     return 2;
 }
 
 const ToolCommandRegistration registration(
-    ToolCommand{QStringLiteral("note"), QStringLiteral("prints a note's text; packs and unpacks .rte notes"), runNote});
+    ToolCommand{QStringLiteral("note"), QStringLiteral("prints a note's text or renders it as a PDF; packs and unpacks .rte notes"), runNote});
 
 } // namespace

@@ -422,6 +422,21 @@ void TDataModule1::openDx()
     m_dx->first(); // the list opens at its first presentation by name, not the file's first row
 }
 
+void TDataModule1::openInserts()
+{
+    const QString insertsFile = ProgramDir::file(QStringLiteral("Inserts.bin"));
+    m_inserts->setFileName(insertsFile);
+    m_inserts->setPersistent(true);
+    m_inserts->setFileForm(FileForm::Compressed);
+    m_inserts->setMemoCompression(true);
+    if (QFileInfo::exists(insertsFile))
+        m_inserts->loadFromFile(insertsFile, FileForm::Compressed);
+    else
+        m_inserts->createTable();
+    ensureIndex(*m_inserts, IndexDef::make(QStringLiteral("InsertIndex"), QStringLiteral("Description"), true));
+    m_inserts->setActiveIndex(QStringLiteral("InsertIndex"));
+}
+
 void TDataModule1::openPatientData()
 {
     Table& p = *m_patient;
@@ -520,17 +535,7 @@ void TDataModule1::startUp()
 
     openDx();
 
-    const QString insertsFile = ProgramDir::file(QStringLiteral("Inserts.bin"));
-    m_inserts->setFileName(insertsFile);
-    m_inserts->setPersistent(true);
-    m_inserts->setFileForm(FileForm::Compressed);
-    m_inserts->setMemoCompression(true);
-    if (QFileInfo::exists(insertsFile))
-        m_inserts->loadFromFile(insertsFile, FileForm::Compressed);
-    else
-        m_inserts->createTable();
-    ensureIndex(*m_inserts, IndexDef::make(QStringLiteral("InsertIndex"), QStringLiteral("Description"), true));
-    m_inserts->setActiveIndex(QStringLiteral("InsertIndex"));
+    openInserts();
 
     openPatientData();
 
@@ -585,6 +590,65 @@ void TDataModule1::changeMacroFile(const QString& fileName, MacroFileStart start
         openMacroFile(previous, MacroFileStart::Load);
         throw;
     }
+}
+
+// ---- restore from an archive --------------------------------------------------------------
+
+void TDataModule1::closeForRestore()
+{
+    if (m_closedForRestore)
+        return;
+    finishSaves();
+    // Every post and delete is already in the files but the journaled ones: those are written
+    // into their table files now, so that the files hold everything before anything replaces them.
+    if (m_patient->isActive() && m_patientJournal && (m_patient->hasChanges() || m_patientJournal->exists()))
+        writeWhole(*m_patient, *m_patientJournal, m_patient->fileForm());
+    if (m_history->isActive() && m_historyJournal && (m_history->hasChanges() || m_historyJournal->exists()))
+        writeWhole(*m_history, *m_historyJournal, m_history->fileForm());
+    m_patient->setChangeLog(false);
+    m_history->setChangeLog(false);
+    m_patient->setFiltered(false);
+    m_history->setFiltered(false);
+    for (Table* t : {m_patient.get(), m_history.get(), m_dx.get(), m_inserts.get()}) {
+        // A row left half-edited is dropped, as closing a table drops it; the files stay as they are.
+        t->setPersistent(false);
+        t->close();
+    }
+    m_patientJournal.reset();
+    m_historyJournal.reset();
+    m_closedForRestore = true;
+}
+
+void TDataModule1::reopenAfterRestore()
+{
+    m_notices.clear();
+    m_closedForRestore = false;
+    for (const QString& f : {QStringLiteral("Patient.bin"), QStringLiteral("PtHistory.bin"), macroFileName,
+                             QStringLiteral("Inserts.bin")})
+        QFile::remove(Table::temporaryFile(ProgramDir::file(f)));
+    std::optional<MedrovaError> firstError;
+    auto step = [&firstError](const std::function<void()>& f) {
+        try {
+            f();
+        } catch (const MedrovaError& e) {
+            if (!firstError)
+                firstError = e;
+        }
+    };
+    step([this] { openPatientData(); });
+    step([this] {
+        if (m_patient->fieldIndex(QStringLiteral("DateOfBirth")) >= 0)
+            m_patient->setEditMask(QStringLiteral("DateOfBirth"), QStringLiteral("!99/99/0000;1;_"));
+        if (m_patient->fieldIndex(QStringLiteral("SSNum")) >= 0)
+            m_patient->setEditMask(QStringLiteral("SSNum"), QStringLiteral("000\\-00\\-0000;1;_"));
+        m_patient->refresh();
+    });
+    step([this] { openDx(); });
+    step([this] { openInserts(); });
+    for (const QString& notice : std::exchange(m_notices, {}))
+        Prompter::current().warning(notice);
+    if (firstError)
+        throw *firstError;
 }
 
 // ---- shutdown --------------------------------------------------------------------------

@@ -74,6 +74,15 @@ public:
     enum class MacroFileStart { Load, Empty };
     void changeMacroFile(const QString& fileName, MacroFileStart start = MacroFileStart::Load);
 
+    // Around a restore from a backup archive. closeForRestore() writes what has not reached the
+    // files yet (the patient and history changes still journaled) and closes the patient,
+    // history, presentation and insert tables; the categories stay open. reopenAfterRestore()
+    // opens the four again from what is on disk then, repairing a file that does not read from
+    // its good copy as start-up does; it raises when a table cannot be opened at all.
+    void closeForRestore();
+    void reopenAfterRestore();
+    bool closedForRestore() const { return m_closedForRestore; }
+
     // "Patient Data Encrypted": writes PtDataFile/ENCRYPTED at once; the running table keeps
     // its form until shutdown.
     void setPatientDataEncrypted(bool on);
@@ -111,6 +120,7 @@ private:
     struct Loaded;
     void openDx();
     void openPatientData();
+    void openInserts();
     Loaded load(Table& table, const QString& file, FileForm form) const;
     void adoptLoaded(Table& table, Loaded& loaded);
     void repairPatientData(std::vector<Loaded>& loaded);
@@ -130,4 +140,5 @@ private:
     qsizetype m_backgroundFrom = 256 * 1024;
     bool m_started = false;
     bool m_shutDown = false;
+    bool m_closedForRestore = false;
 };

@@ -4,7 +4,10 @@
 #include "platform/program_dir.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <algorithm>
+#include <cstring>
+#include <memory>
 
 std::vector<ToolCommand>& toolCommands()
 {
@@ -40,14 +43,31 @@ void usage(QTextStream& out)
     out << "  " << QStringLiteral("--help").leftJustified(12) << "shows this text\n";
     out << "  " << QStringLiteral("--version").leftJustified(12) << "shows the program version\n";
 }
+
+// Laying a note out on pages needs the fonts, which only a GUI application offers; without a
+// display it runs on the offscreen platform.
+bool needsFonts(int argc, char** argv)
+{
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "note") == 0 && std::strcmp(argv[i + 1], "print") == 0)
+            return true;
+    return false;
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    std::unique_ptr<QCoreApplication> app;
+    if (needsFonts(argc, argv)) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
     QTextStream out(stdout);
     QTextStream err(stderr);
-    QStringList args = ProgramDir::initFromArguments(app.arguments().mid(1));
+    QStringList args = ProgramDir::initFromArguments(app->arguments().mid(1));
     if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("help")) {
         usage(args.isEmpty() ? err : out);
         return args.isEmpty() ? 2 : 0;

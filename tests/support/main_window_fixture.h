@@ -3,6 +3,8 @@
 // it and shown. Header-only, so that only the window tests need the window library.
 
 #include "app/main_window.h"
+#include "backup/backup_plan.h"
+#include "platform/clock.h"
 #include "support/register_fixture.h"
 #include "users/user_list.h"
 
@@ -34,5 +36,7 @@ struct MainWindowFixture : RegisterFixture {
     {
         Users::save({name});
         Users::storeCurrent(0, name);
+        // Backed up today: closing the window does not ask for a backup unless a test wants it.
+        BackupPlan::recordBackup(name, Clock::current().today());
     }
 };
