@@ -472,9 +472,10 @@ private Q_SLOTS:
 
         // Their copies now belong to this run; a clean close (not saving) removes them.
         QCOMPARE(NoteRecovery(NoteRecovery::defaultFolder()).list().size(), 2);
+        r.prompter.queueAnswer(Answer::No); // no backup now
+        r.prompter.queueAnswer(Answer::No); // neither note saved
         r.prompter.queueAnswer(Answer::No);
-        r.prompter.queueAnswer(Answer::No);
-        QVERIFY(form.FormClose());
+        QVERIFY2(form.FormClose(), qPrintable(r.prompter.texts().join(" | ")));
         QCOMPARE(NoteRecovery(NoteRecovery::defaultFolder()).list().size(), 0);
         QCOMPARE(form.offerRecoveredNotes(), 0);
     }
