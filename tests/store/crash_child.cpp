@@ -1,7 +1,8 @@
 // Posts patients into the register of the folder it is given, in a loop, until it is killed:
 // a new patient, then another, then a change to a patient picked at random. After each
 // post() returns it prints the patient's ID and the post's number ("<ID> <n>"); the post
-// wrote "r<n>" into the patient's reminders.
+// wrote "r<n>" into the patient's reminders. Numbers start at FIRST, so that the posts of
+// one child outnumber those of the children before it.
 
 #include "platform/program_dir.h"
 #include "store/data_module.h"
@@ -13,8 +14,8 @@
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: store_crash_child FOLDER SEED\n");
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: store_crash_child FOLDER SEED FIRST\n");
         return 2;
     }
     ProgramDir::set(QString::fromLocal8Bit(argv[1]));
@@ -22,7 +23,7 @@ int main(int argc, char** argv)
     TDataModule1 dm;
     dm.startUp();
     Table& p = dm.kbmTablePatient();
-    for (int n = 1;; ++n) {
+    for (int n = QByteArray(argv[3]).toInt();; ++n) {
         if (n % 3 == 0 && p.rowCount() > 0) {
             p.moveTo(int(rng.bounded(p.rowCount())));
             p.edit();

@@ -82,7 +82,9 @@ inline Result run(const QString& child, int kills, int patients, quint32 seed, i
     QMap<int, int> latest; // patient ID -> number of the last post seen to return for it
     for (int k = 0; k < kills && result.failures.isEmpty(); ++k) {
         QProcess p;
-        p.start(child, {folder, QString::number(rng.generate())});
+        // Each child numbers its posts on from where the one before may have reached, so a
+        // patient changed again by a later child carries a larger number.
+        p.start(child, {folder, QString::number(rng.generate()), QString::number((k + 1) * 1000000)});
         // Killed once it is posting: at once, or while one of its files is being written.
         if (!p.waitForReadyRead(60000)) {
             result.failures << QStringLiteral("kill %1: the child posted nothing (%2)")
