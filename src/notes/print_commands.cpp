@@ -103,6 +103,14 @@ NoteEditor* PrintCommands::activeEditor() const
     return m_ws.activeEditorAs<NoteEditor>();
 }
 
+NoteEditor* PrintCommands::noteToOutput(const QString& nothingWarning)
+{
+    if (m_ws.macroRunning() || noNote(nothingWarning))
+        return nullptr;
+    followActiveTab();
+    return activeEditor();
+}
+
 bool PrintCommands::noNote(const QString& warning) const
 {
     if (m_tabs.count() > 0 && activeEditor())
@@ -183,10 +191,7 @@ void PrintCommands::Print1Click()
 
 void PrintCommands::PrintPreview1Click()
 {
-    if (m_ws.macroRunning() || noNote(QStringLiteral("There is nothing to preview.")))
-        return;
-    followActiveTab();
-    NoteEditor* editor = activeEditor();
+    NoteEditor* editor = noteToOutput(QStringLiteral("There is nothing to preview."));
     if (!editor)
         return;
     const PageSetup setup = noteSetup();
@@ -224,10 +229,7 @@ void PrintCommands::PrintSetup1Click()
 
 void PrintCommands::ExportPdfClick()
 {
-    if (m_ws.macroRunning() || noNote(QStringLiteral("There is nothing to export.")))
-        return;
-    followActiveTab();
-    NoteEditor* editor = activeEditor();
+    NoteEditor* editor = noteToOutput(QStringLiteral("There is nothing to export."));
     if (!editor)
         return;
     const PageSetup setup = noteSetup();

@@ -72,6 +72,9 @@ private:
     class ForwardOutput;
     NoteEditor* activeEditor() const;
     bool noNote(const QString& warning) const;
+    // The active note's editor, with the register on its patient; none (after the warning) when
+    // a macro runs or no note is open.
+    NoteEditor* noteToOutput(const QString& nothingWarning);
     void followActiveTab();
     void markPrinted();
     PrintOutput& output();

@@ -31,14 +31,14 @@
 namespace
 {
 enum class Kind { Text, Check, Date };
-struct FieldSpec {
+struct FormField {
     const char* label;
     const char* field;
     Kind kind;
     int lines; // text fields
 };
 // In tab order; the labels are the program's own, double blanks included.
-constexpr FieldSpec Fields[] = {
+constexpr FormField Fields[] = {
     {"Family History", "FHx", Kind::Text, 3},
     {"Smoker", "Smoker", Kind::Check, 0},
     {"Social History", "SHx", Kind::Text, 3},
@@ -168,18 +168,18 @@ void TFormPtData::buildFields()
     const QFontMetrics metrics(QFont(QStringLiteral("Arial"), 11));
     QWidget* previous = nullptr;
     int dateRow = 0;
-    for (const FieldSpec& spec : Fields) {
-        const QString field = QString::fromLatin1(spec.field);
-        const QString caption = QString::fromLatin1(spec.label);
+    for (const FormField& entry : Fields) {
+        const QString field = QString::fromLatin1(entry.field);
+        const QString caption = QString::fromLatin1(entry.label);
         QWidget* editor = nullptr;
-        switch (spec.kind) {
+        switch (entry.kind) {
         case Kind::Text: {
             auto* label = new QLabel(caption, this);
             label->setTextFormat(Qt::PlainText);
             QTextEdit* text = new SafePaste<QTextEdit>(this);
             text->setAcceptRichText(false);
             text->setTabChangesFocus(true);
-            text->setFixedSize(TextFieldWidth, metrics.lineSpacing() * spec.lines + 12);
+            text->setFixedSize(TextFieldWidth, metrics.lineSpacing() * entry.lines + 12);
             text->setVerticalScrollBarPolicy(field == QLatin1String("PMHx") ? Qt::ScrollBarAlwaysOn
                                                                             : Qt::ScrollBarAsNeeded);
             text->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -20,6 +20,29 @@ namespace {
 const QString kBackup = QStringLiteral("backup/");
 const QString kEvery5 = QStringLiteral("backup/Every5Starts/");
 
+// Runs every step of a sequence even when one fails, and keeps the first failure to report.
+class FirstError
+{
+public:
+    void run(const std::function<void()>& step)
+    {
+        try {
+            step();
+        } catch (const MedrovaError& e) {
+            if (!m_error)
+                m_error = e;
+        }
+    }
+    void rethrow() const
+    {
+        if (m_error)
+            throw *m_error;
+    }
+
+private:
+    std::optional<MedrovaError> m_error;
+};
+
 // Overwrites the destination and creates missing folders; false when anything fails.
 bool copyFile(const QString& from, const QString& to)
 {
@@ -539,17 +562,23 @@ void TDataModule1::startUp()
 
     openPatientData();
 
-    if (m_patient->fieldIndex(QStringLiteral("DateOfBirth")) >= 0)
-        m_patient->setEditMask(QStringLiteral("DateOfBirth"), QStringLiteral("!99/99/0000;1;_"));
-    if (m_patient->fieldIndex(QStringLiteral("SSNum")) >= 0)
-        m_patient->setEditMask(QStringLiteral("SSNum"), QStringLiteral("000\\-00\\-0000;1;_"));
-    m_patient->refresh();
+    setPatientEditMasks();
 
     if (!macroFileFailed && !patientDataFailed)
         rotateBackups();
     Q_EMIT startUpFinished();
     for (const QString& notice : std::exchange(m_notices, {}))
         Prompter::current().warning(notice);
+}
+
+// The patient grid's date of birth and SS number are typed through these masks.
+void TDataModule1::setPatientEditMasks()
+{
+    if (m_patient->fieldIndex(QStringLiteral("DateOfBirth")) >= 0)
+        m_patient->setEditMask(QStringLiteral("DateOfBirth"), QStringLiteral("!99/99/0000;1;_"));
+    if (m_patient->fieldIndex(QStringLiteral("SSNum")) >= 0)
+        m_patient->setEditMask(QStringLiteral("SSNum"), QStringLiteral("000\\-00\\-0000;1;_"));
+    m_patient->refresh();
 }
 
 // ---- change of macro file ---------------------------------------------------------------
@@ -626,29 +655,14 @@ void TDataModule1::reopenAfterRestore()
     for (const QString& f : {QStringLiteral("Patient.bin"), QStringLiteral("PtHistory.bin"), macroFileName,
                              QStringLiteral("Inserts.bin")})
         QFile::remove(Table::temporaryFile(ProgramDir::file(f)));
-    std::optional<MedrovaError> firstError;
-    auto step = [&firstError](const std::function<void()>& f) {
-        try {
-            f();
-        } catch (const MedrovaError& e) {
-            if (!firstError)
-                firstError = e;
-        }
-    };
-    step([this] { openPatientData(); });
-    step([this] {
-        if (m_patient->fieldIndex(QStringLiteral("DateOfBirth")) >= 0)
-            m_patient->setEditMask(QStringLiteral("DateOfBirth"), QStringLiteral("!99/99/0000;1;_"));
-        if (m_patient->fieldIndex(QStringLiteral("SSNum")) >= 0)
-            m_patient->setEditMask(QStringLiteral("SSNum"), QStringLiteral("000\\-00\\-0000;1;_"));
-        m_patient->refresh();
-    });
-    step([this] { openDx(); });
-    step([this] { openInserts(); });
+    FirstError firstError;
+    firstError.run([this] { openPatientData(); });
+    firstError.run([this] { setPatientEditMasks(); });
+    firstError.run([this] { openDx(); });
+    firstError.run([this] { openInserts(); });
     for (const QString& notice : std::exchange(m_notices, {}))
         Prompter::current().warning(notice);
-    if (firstError)
-        throw *firstError;
+    firstError.rethrow();
 }
 
 // ---- shutdown --------------------------------------------------------------------------
@@ -656,17 +670,9 @@ void TDataModule1::reopenAfterRestore()
 void TDataModule1::shutDown()
 {
     m_shutDown = true;
-    std::optional<MedrovaError> firstError;
-    auto step = [&firstError](const std::function<void()>& f) {
-        try {
-            f();
-        } catch (const MedrovaError& e) {
-            if (!firstError)
-                firstError = e;
-        }
-    };
-    step([this] { finishSaves(); });
-    step([this] {
+    FirstError firstError;
+    firstError.run([this] { finishSaves(); });
+    firstError.run([this] {
         Table& t = *m_patient;
         if (!t.isActive() || !m_patientJournal)
             return;
@@ -692,12 +698,12 @@ void TDataModule1::shutDown()
         }
         writeWhole(t, *m_patientJournal, form);
     });
-    step([this] {
+    firstError.run([this] {
         Table& t = *m_history;
         if (t.isActive() && m_historyJournal && (t.hasChanges() || m_historyJournal->exists()))
             writeWhole(t, *m_historyJournal, t.fileForm());
     });
-    step([this] {
+    firstError.run([this] {
         Table& t = *m_dx;
         if (!t.isActive() || t.totalRowCount() == 0)
             return;
@@ -714,9 +720,8 @@ void TDataModule1::shutDown()
     m_patient->setFiltered(false);
     m_history->setFiltered(false);
     for (Table* t : {m_inserts.get(), m_category.get(), m_dx.get(), m_patient.get(), m_history.get()})
-        step([t] { t->close(); });
-    if (firstError)
-        throw *firstError;
+        firstError.run([t] { t->close(); });
+    firstError.rethrow();
 }
 
 #include "moc_data_module.cpp"

@@ -121,6 +121,7 @@ private:
     void openDx();
     void openPatientData();
     void openInserts();
+    void setPatientEditMasks();
     Loaded load(Table& table, const QString& file, FileForm form) const;
     void adoptLoaded(Table& table, Loaded& loaded);
     void repairPatientData(std::vector<Loaded>& loaded);

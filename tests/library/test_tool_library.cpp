@@ -3,6 +3,7 @@
 #include "support/macro_files.h"
 #include "support/temp_program_dir.h"
 #include "support/test_case.h"
+#include "support/tool_run.h"
 
 #include <QFile>
 #include <QProcess>
@@ -10,20 +11,6 @@
 
 namespace
 {
-struct ToolRun {
-    int exitCode;
-    QString out;
-    QString err;
-};
-
-ToolRun tool(const QStringList& args)
-{
-    QProcess p;
-    p.start(QStringLiteral(MEDROVA_TOOL_PATH), args);
-    p.waitForFinished(20000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
-}
 
 const QList<PresentationRow> kLibrary = {
     {"Otitis", "Acute", "Ear pain.\n{Alergies} {List left,right,}"},
