@@ -183,6 +183,8 @@ void NoteTabs::FileNewCmdExecute()
     // come is the user's.
     m_notUserChange = false;
     showFontSizeOf(editor);
+    // The next keystroke belongs in the new note, not in the box that chose its patient.
+    editor->setFocus(Qt::OtherFocusReason);
     Q_EMIT newNoteOpened(id);
 }
 

@@ -402,6 +402,12 @@ private Q_SLOTS:
         QCOMPARE(t.text("Sex"), "M");
         QCOMPARE(Dates::fromDayCount(t.value("DateOfBirth").toDouble()).date(), QDate(1977, 3, 15));
         AGREES(f, "saved");
+        // A new note takes the keys that follow.
+        f.form->action(Command::NewNote)->trigger();
+        type("Seen");
+        NoteEditor* e = f.form->noteTabs()->editorAt(f.form->noteTabs()->activeIndex());
+        QVERIFY(e);
+        QCOMPARE(e->toPlainText(), QString("Seen"));
     }
 
     // A date of birth the field cannot read is reported once, and the click that left the field
