@@ -360,6 +360,58 @@ private Q_SLOTS:
         }
     }
 
+    // A restore brings back an older register in which the highlighted patient does not exist:
+    // the pane moves with the register to a patient that does, and Ctrl+N is for that one.
+    void restoreShowsTheCurrentPatient()
+    {
+        MainWindowFixture f;
+        const int jones = f.addPatient("Jones", "Bob", "M", QDate(1950, 2, 3));
+        f.dm.closeForRestore();
+        const QString older = f.dir.file("older");
+        QVERIFY(QDir().mkpath(older));
+        for (const char* table : {"Patient.bin", "PtHistory.bin"})
+            if (QFile::exists(f.dir.file(table)))
+                QVERIFY(QFile::copy(f.dir.file(table), older + "/" + table));
+        QVERIFY(QFile::exists(older + "/Patient.bin"));
+        f.dm.reopenAfterRestore();
+        const int smith = f.addPatient("Smith", "Ann", "F", QDate(1981, 4, 5));
+        f.selectPatient(smith);
+        AGREES(f, "before the restore");
+
+        f.dm.closeForRestore();
+        for (const char* table : {"Patient.bin", "PtHistory.bin"}) {
+            QFile::remove(f.dir.file(table));
+            if (QFile::exists(older + "/" + table))
+                QVERIFY(QFile::copy(older + "/" + table, f.dir.file(table)));
+        }
+        f.dm.reopenAfterRestore();
+        AGREES(f, "after the restore");
+        QCOMPARE(f.dm.kbmTablePatient().value("ID").toInt(), jones);
+        QTest::keyClick(f.form->patientPane()->finder(), Qt::Key_N, Qt::ControlModifier);
+        QCOMPARE(f.form->noteTabs()->patientIdOf(f.form->noteTabs()->activeIndex()), jones);
+    }
+
+    // A recovered note that had been saved to a file comes back with that file: Save Note
+    // writes it there, as it would have before the crash.
+    void recoveredNoteKeepsItsFile()
+    {
+        MainWindowFixture f;
+        const int jones = f.addPatient("Jones", "Bob", "M", QDate(1950, 2, 3));
+        const QString file = f.dir.file("Jones visit.rte");
+        NoteRecovery(NoteRecovery::defaultFolder())
+            .save({"n-1", jones, "Jones, Bob", file, QDateTime::currentDateTimeUtc(), 0,
+                   "{\\rtf1\\ansi Seen for a cough.\\par}"});
+        f.prompter.queueAnswer(Answer::Yes);
+        QCOMPARE(f.form->offerRecoveredNotes(), 1);
+        NoteTabs& tabs = *f.form->noteTabs();
+        QCOMPARE(tabs.count(), 1);
+        QCOMPARE(tabs.OpenNoteFiles().value(0), file);
+        QVERIFY(!QFile::exists(file));
+        f.form->action(Command::SaveNote)->trigger();
+        QVERIFY2(QFile::exists(file), qPrintable(f.prompter.texts().join(" | ")));
+        QCOMPARE(tabs.captionOf(0).endsWith('*'), false);
+    }
+
     // A new patient typed in with the keyboard: Tab goes from the grid on to Sex and Date of
     // Birth, the record is saved by Enter there, and no message comes between.
     void newPatientByKeyboard()
