@@ -571,7 +571,9 @@ void Checker::checkIfListR(qsizetype closing)
     if (numeric && readable) {
         bool ok = false;
         position = value.toInt(&ok);
-        if (!ok || position < 1 || position > 254) {
+        // ">0" holds when anything at all was chosen: the one use of position 0.
+        const int lowest = op == QLatin1Char('>') ? 0 : 1;
+        if (!ok || position < lowest || position > 254) {
             problem(m_commandStart, headLength,
                     QStringLiteral("IfListR compares with list position \"%1\"; positions run from 1 to 254.")
                         .arg(value));

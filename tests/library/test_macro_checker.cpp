@@ -73,6 +73,8 @@ private Q_SLOTS:
         QTest::newRow("IfAge without blank") << "{IfAge>12}" << 1 << 1 << "IfAge needs a blank";
         QTest::newRow("IfAge with a fraction")
             << "{IfAge<1.5 baby}" << 1 << 1 << "IfAge compares with \"1.5\"";
+        QTest::newRow("IfListR position 0")
+            << "{ListR1 a,b}{IfListR1=0 x}" << 1 << 13 << "IfListR compares with list position \"0\"";
         QTest::newRow("IfListR bare word")
             << "{ListR1 a,b}{IfListR1=a x}" << 1 << 13
             << "IfListR compares with a list position or a text in single quotes";
@@ -115,7 +117,7 @@ private Q_SLOTS:
             << "{List {FirstNameProper} is improving,{FirstNameProper} is unchanged}";
         QTest::newRow("literal comma and leading empty item") << "{List a,,b,c} week{List ,s}";
         QTest::newRow("slots and tests") << "{ListR3 left,right}{IfListR3=2 on the right}{IfListR3='right' R}"
-                                            "{IfListR3~1 not left} {ListR3 left-sided,right-sided}";
+                                            "{IfListR3~1 not left} {ListR3 left-sided,right-sided}{IfListR3>0  chosen}";
         QTest::newRow("conditionals nest freely")
             << "{IfAge>5 {List a,b} {IfAge<18 {IfMale boy}{IfFemale girl}}}{IfAge~0 x}{IfAge=1 y}";
         QTest::newRow("slot filled inside a conditional")

@@ -6,6 +6,7 @@
 #include "support/test_case.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QtTest>
 
 namespace
@@ -60,6 +61,79 @@ MacroRow patient(const char* last, const char* first, const char* sex, QDate dob
 }
 
 const QDate kVisit(2024, 3, 15);
+
+// The patients the library is read for: a man of 45 with an empty history, a woman of 30 with a
+// filled one, a girl of 4, a boy of 10 months and a woman of 70 who smokes.
+DryRunInput inputFor(int patientKind)
+{
+    DryRunInput in;
+    in.noteDate = kVisit;
+    in.userName = "Dr. Test";
+    in.history = MacroRow{};
+    switch (patientKind) {
+    case 0:
+        in.patient = patient("SMITH", "john", "Male", QDate(1978, 6, 1));
+        break;
+    case 1:
+        in.patient = patient("Garcia", "Maria Elena", "F", QDate(1993, 11, 20));
+        in.history->fields = {{"FHx", "Father with diabetes."},
+                              {"SHx", "Denies tobacco."},
+                              {"PMHx", "asthma"},
+                              {"Allergies", "penicillin"},
+                              {"MedList", "albuterol\r\nfluticasone\r\n"},
+                              {"Smoker", false}};
+        break;
+    case 2:
+        in.patient = patient("Nguyen", "Anna", "Female", QDate(2019, 12, 1));
+        break;
+    case 3:
+        in.patient = patient("O'Brien", "Liam", "M", QDate(2023, 5, 10));
+        break;
+    default:
+        in.patient = patient("MacArthur", "Ruth", "Female", QDate(1953, 8, 2));
+        in.history->fields = {{"Smoker", true}, {"MedList", "lisinopril\r\n"}};
+        break;
+    }
+    return in;
+}
+
+// The first thing that reads wrong in a note, with its line; empty when nothing does. With
+// several items pasted one per line only what the paste itself breaks is looked for: the next
+// text may not begin a line with punctuation.
+QString readingProblem(const QString& note, bool severalPerLine)
+{
+    static const QRegularExpression doubleBlank(QStringLiteral("\\S  +\\S"));
+    static const QRegularExpression blankBefore(QStringLiteral(" [.,;:)]"));
+    static const QRegularExpression doubled(QStringLiteral("[.,;:]\\s*[.,;:]"));
+    static const QRegularExpression emptyBrackets(QStringLiteral("\\(\\s*\\)"));
+    static const QRegularExpression dangling(
+        QStringLiteral("\\b(with|for|of|and|the|a|an|is|in|to|on|at|by|or|was|from|since|about)\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    for (const QString& line : note.split(QLatin1Char('\n'))) {
+        if (line.contains(QLatin1String("DOB:")) && line.contains(QLatin1String("Visit Date:")))
+            continue; // the heading line has its own spacing
+        QString body = line;
+        while (body.startsWith(QLatin1Char(' ')) || body.startsWith(QLatin1Char('\t')))
+            body.remove(0, 1);
+        if (!body.isEmpty() && QStringLiteral(".,;:)").contains(body.front()))
+            return QStringLiteral("line starts with punctuation: \"%1\"").arg(line);
+        if (severalPerLine)
+            continue;
+        if (doubleBlank.match(line).hasMatch())
+            return QStringLiteral("double blank: \"%1\"").arg(line);
+        if (blankBefore.match(body).hasMatch())
+            return QStringLiteral("blank before punctuation: \"%1\"").arg(line);
+        if (doubled.match(QString(body).remove(QLatin1String("..."))).hasMatch())
+            return QStringLiteral("doubled punctuation: \"%1\"").arg(line);
+        if (emptyBrackets.match(body).hasMatch())
+            return QStringLiteral("empty brackets: \"%1\"").arg(line);
+        // The family history of a patient with none recorded opens with the program's own words
+        // and a relative, for the physician to finish.
+        if (!line.contains(QLatin1String("Is remarkable for")) && dangling.match(body).hasMatch())
+            return QStringLiteral("sentence left hanging: \"%1\"").arg(line);
+    }
+    return {};
+}
 } // namespace
 
 class TestStarterLibrary : public MedrovaTestCase
@@ -112,34 +186,7 @@ private Q_SLOTS:
     {
         QFETCH(int, patientKind);
         QFETCH(int, pickKind);
-        DryRunInput in;
-        in.noteDate = kVisit;
-        in.userName = "Dr. Test";
-        in.history = MacroRow{};
-        switch (patientKind) {
-        case 0:
-            in.patient = patient("SMITH", "john", "Male", QDate(1978, 6, 1));
-            break;
-        case 1:
-            in.patient = patient("Garcia", "Maria Elena", "F", QDate(1993, 11, 20));
-            in.history->fields = {{"FHx", "Father with diabetes."},
-                                  {"SHx", "Denies tobacco."},
-                                  {"PMHx", "asthma"},
-                                  {"Allergies", "penicillin"},
-                                  {"MedList", "albuterol\r\nfluticasone\r\n"},
-                                  {"Smoker", false}};
-            break;
-        case 2:
-            in.patient = patient("Nguyen", "Anna", "Female", QDate(2019, 12, 1));
-            break;
-        case 3:
-            in.patient = patient("O'Brien", "Liam", "M", QDate(2023, 5, 10));
-            break;
-        default:
-            in.patient = patient("MacArthur", "Ruth", "Female", QDate(1953, 8, 2));
-            in.history->fields = {{"Smoker", true}, {"MedList", "lisinopril\r\n"}};
-            break;
-        }
+        DryRunInput in = inputFor(patientKind);
         for (int i = 0; i < 80; ++i) {
             switch (pickKind) {
             case 0:
@@ -165,6 +212,50 @@ private Q_SLOTS:
             QVERIFY2(r.picksLeft > 0, qPrintable(p.dx + ": more lists than scripted picks"));
             // A call-back instruction whose first choice is hours would be nonsense for any of them.
             QVERIFY2(!r.note.contains("improved in a few hours"), qPrintable(p.dx + ": " + r.note));
+        }
+    }
+
+    // Every macro reads as written by hand whichever way its lists are answered: the first
+    // item, the last, none (each list skipped), or two items one per line.
+    void everyPathReads_data()
+    {
+        QTest::addColumn<int>("patientKind");
+        QTest::addColumn<int>("pickKind");
+        const char* patients[] = {"man 45, empty history", "woman 30, filled history", "girl 4",
+                                  "boy 10 months", "woman 70, smoker"};
+        const char* picks[] = {"first item", "last item", "skipped", "two per line"};
+        for (int p = 0; p < 5; ++p)
+            for (int k = 0; k < 4; ++k)
+                QTest::newRow(qPrintable(QString("%1 / %2").arg(patients[p], picks[k]))) << p << k;
+    }
+    void everyPathReads()
+    {
+        QFETCH(int, patientKind);
+        QFETCH(int, pickKind);
+        DryRunInput in = inputFor(patientKind);
+        for (int i = 0; i < 120; ++i) {
+            switch (pickKind) {
+            case 0:
+                in.picks << PickAction::doubleClick(0, {0});
+                break;
+            case 1:
+                in.picks << PickAction::doubleClick(PickAction::LastItem);
+                break;
+            case 2:
+                in.picks << PickAction::skip();
+                break;
+            default:
+                in.picks << PickAction::paste(PickAction::Kind::PastePerLine, {0, 1}, 1);
+                break;
+            }
+        }
+        for (int i = 0; i < 20; ++i)
+            in.answers << Answer::Yes;
+        for (const Presentation& p : m_lib.presentations) {
+            in.macro = p.macro;
+            const DryRunResult r = dryRunMacro(in);
+            const QString problem = readingProblem(r.note, pickKind == 3);
+            QVERIFY2(problem.isEmpty(), qPrintable(p.dx + ": " + problem));
         }
     }
 
