@@ -8,6 +8,7 @@
 #include "store/lzh_container.h"
 #include "store/table_file.h"
 
+#include <memory>
 #include <QCoreApplication>
 #include <QBuffer>
 #include <QFile>
@@ -17,6 +18,7 @@
 #include <QDir>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <memory>
 #include <fstream>
 #include <map>
 #include <string>
@@ -221,26 +223,50 @@ void BM_LzhExpand10MB(benchmark::State& state)
 }
 BENCHMARK(BM_LzhExpand10MB)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// Start-up load of both patient tables from their files (compressed patient file).
+// The patient file as the program itself leaves it: rows written in the active (name) order.
+QString patientFileInNameOrder(Register& r)
+{
+    const QString path = r.dir.filePath("PatientByName.bin");
+    if (!QFile::exists(path)) {
+        Table p("kbmTablePatient");
+        p.setMemoCompression(true);
+        p.loadFromFile(r.dir.filePath("Patient.bin"), FileForm::Compressed);
+        p.setActiveIndex("NAME");
+        p.saveToFile(path, FileForm::Compressed);
+    }
+    return path;
+}
+
+// Start-up load of both patient tables from their files (compressed patient file): with the
+// patient rows in ID order (range(1) 0, a register written elsewhere, which must be sorted) or
+// in name order (range(1) 1, as the program writes it).
 void BM_LoadRegister(benchmark::State& state)
 {
     Register& r = registerOf(int(state.range(0)));
+    const QString patientFile = state.range(1) ? patientFileInNameOrder(r) : r.dir.filePath("Patient.bin");
     long held = 0;
     for (auto _ : state) {
         const long before = rssKb();
-        Table p("kbmTablePatient"), h("kbmTablePtHistory");
-        p.setMemoCompression(true);
-        p.loadFromFile(r.dir.filePath("Patient.bin"), FileForm::Compressed);
-        h.loadFromFile(r.dir.filePath("PtHistory.bin"), FileForm::Plain);
-        p.setActiveIndex("NAME");
-        h.setActiveIndex("ID_INDEX");
+        auto p = std::make_unique<Table>("kbmTablePatient");
+        auto h = std::make_unique<Table>("kbmTablePtHistory");
+        p->setMemoCompression(true);
+        p->loadFromFile(patientFile, FileForm::Compressed);
+        h->loadFromFile(r.dir.filePath("PtHistory.bin"), FileForm::Plain);
+        p->setActiveIndex("NAME");
+        h->setActiveIndex("ID_INDEX");
         held = std::max(held, rssKb() - before);
-        benchmark::DoNotOptimize(p.rowCount());
+        benchmark::DoNotOptimize(p->rowCount());
+        // Freeing the tables is the end of a run, not part of the start-up.
+        state.PauseTiming();
+        p.reset();
+        h.reset();
+        state.ResumeTiming();
     }
+    state.SetLabel(state.range(1) ? "patients in name order" : "patients in ID order");
     state.counters["tables_MB"] = double(held) / 1024.0;
-    state.counters["Patient.bin_KB"] = double(QFileInfo(r.dir.filePath("Patient.bin")).size()) / 1024.0;
+    state.counters["Patient.bin_KB"] = double(QFileInfo(patientFile).size()) / 1024.0;
 }
-BENCHMARK(BM_LoadRegister)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LoadRegister)->Args({100000, 0})->Args({100000, 1})->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // One patient edit and post through the data module's rules, which save Patient.bin: until
 // post() returns (the user can go on; a large table is then written in the background), and

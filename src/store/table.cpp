@@ -386,6 +386,10 @@ void Table::rebuildOrder()
 // in each of the n log n comparisons.
 void Table::sortRows(std::vector<Row*>& rows) const
 {
+    // A file is written in its active order: when it is loaded in that order nothing moves,
+    // and finding that out takes n comparisons of the values as they are, with no copies.
+    if (std::is_sorted(rows.begin(), rows.end(), [this](const Row* a, const Row* b) { return less(a, b); }))
+        return;
     const size_t n = rows.size();
     const size_t width = m_order.fields.size();
     std::vector<QString> texts(n * width);
@@ -427,9 +431,6 @@ void Table::sortRows(std::vector<Row*>& rows) const
     std::vector<size_t> order(n);
     for (size_t i = 0; i < n; ++i)
         order[i] = i;
-    // A file is written in its active order: when it is loaded in that order, nothing moves.
-    if (std::is_sorted(order.begin(), order.end(), before))
-        return;
     std::stable_sort(order.begin(), order.end(), before);
     std::vector<Row*> sorted(n);
     for (size_t i = 0; i < n; ++i)
