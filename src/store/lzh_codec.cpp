@@ -6,6 +6,7 @@
 #include <bit>
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <mutex>
 #include <thread>
 #include <cstdint>
@@ -352,6 +353,21 @@ struct Encoder {
         return F;
     }
 
+    // A node as one 64-bit number (head in the low half, then the left and right child), so that
+    // the walk below keeps it in a register and picks between two of them without a branch.
+    uint64_t nodeBits(int p) const
+    {
+        const TreeNode& n = node[p];
+        if constexpr (std::endian::native == std::endian::little && sizeof(TreeNode) == 8) {
+            uint64_t v; // one load: the members lie in this order
+            std::memcpy(&v, &n, 8);
+            return v;
+        } else {
+            return uint64_t(n.head) | uint64_t(n.child[0]) << 32 | uint64_t(n.child[1]) << 48;
+        }
+    }
+    static int childOf(uint64_t bits, int side) { return int(uint16_t(bits >> (32 + 16 * side))); }
+
     void insertNode(int r)
     {
         const uint8_t* key = &window[r];
@@ -361,20 +377,20 @@ struct Encoder {
         self.child[0] = self.child[1] = NIL;
         int p = N + 1 + key[0];
         int side = 1;
+        int next = node[p].child[1];
         // The longest match wins, and among equally long ones the nearest: the best so far is
         // the largest of (length, N - 1 - position) taken as one number.
         int best = 0;
-        for (;;) {
-            const int next = node[p].child[side];
-            if (next == NIL) {
-                node[p].child[side] = uint16_t(r);
-                dad[r] = uint16_t(p);
-                matchLength = best >> 12;
-                matchPosition = N - 1 - (best & (N - 1));
-                return;
-            }
+        // The walk is a chain of loads, each waiting for the comparison before it: both
+        // children of the node at hand are loaded while it is compared (NIL names a node too),
+        // so that each step waits for one load instead of two.
+        uint64_t at = nodeBits(next);
+        bool same = false;
+        while (next != NIL) {
             p = next;
-            const uint32_t other = node[p].head;
+            const uint64_t left = nodeBits(childOf(at, 0));
+            const uint64_t right = nodeBits(childOf(at, 1));
+            const uint32_t other = uint32_t(at);
             int i;
             if (head != other) [[likely]] {
                 i = 1 + std::countl_zero(head ^ other) / 8;
@@ -382,13 +398,25 @@ struct Encoder {
             } else {
                 int cmp;
                 i = compareFrom5(key, &window[p], cmp);
-                if (i == F)
+                if (i == F) {
+                    same = true;
                     break;
+                }
                 side = cmp > 0;
             }
             const int pos = ((r - p) & (N - 1)) - 1;
             const int candidate = i > THRESHOLD ? (i << 12) | (N - 1 - pos) : 0;
             best = std::max(best, candidate);
+            next = childOf(at, side);
+            const uint64_t pick = uint64_t(0) - uint64_t(side);
+            at = (left & ~pick) | (right & pick);
+        }
+        if (!same) {
+            node[p].child[side] = uint16_t(r);
+            dad[r] = uint16_t(p);
+            matchLength = best >> 12;
+            matchPosition = N - 1 - (best & (N - 1));
+            return;
         }
         matchLength = F;
         matchPosition = ((r - p) & (N - 1)) - 1;
@@ -606,10 +634,10 @@ struct Encoder {
     {
         if (size == 0)
             return QByteArray();
-        BitWriter out(size / 2 + 64);
         huff.start();
         if (size >= PipelineFrom)
-            return runPipelined(in, size, out);
+            return runPipelined(in, size);
+        BitWriter out(size / 2 + 64);
         DirectSink sink{*this, out};
         parse(in, size, sink);
         return out.finish();
@@ -623,9 +651,13 @@ struct Encoder {
         std::mutex mutex;
         std::condition_variable ready;
         std::deque<std::vector<uint32_t>> blocks;
+        // Blocks the coder has finished with, for the parser to fill again: memory already
+        // touched, where fresh memory would cost a page fault every thousand symbols.
+        std::vector<std::vector<uint32_t>> spare;
         bool done = false;
     };
-    struct QueueSink {
+    // Written for every symbol by the parsing thread: a cache line of its own.
+    struct alignas(64) QueueSink {
         Handover& h;
         std::vector<uint32_t> block;
         // A symbol and its position in one number: symbol << 12 | position.
@@ -639,46 +671,77 @@ struct Encoder {
         }
         void flush(bool last)
         {
+            std::vector<uint32_t> next;
             {
                 std::unique_lock lock(h.mutex);
                 if (!block.empty())
                     h.blocks.push_back(std::move(block));
                 h.done = last;
+                if (!h.spare.empty()) {
+                    next = std::move(h.spare.back());
+                    h.spare.pop_back();
+                }
             }
             h.ready.notify_one();
-            block = {};
+            block = std::move(next);
+            block.clear();
             block.reserve(BlockSymbols);
         }
     };
 
-    QByteArray runPipelined(const uint8_t* in, qsizetype size, BitWriter& out)
+    QByteArray runPipelined(const uint8_t* in, qsizetype size)
     {
         Handover h;
-        std::thread coder([this, &h, &out] {
-            for (;;) {
-                std::vector<uint32_t> block;
-                {
+        QByteArray code;
+        std::exception_ptr failure;
+        // The coder writes its output for every symbol: it keeps it on its own stack, away from
+        // what the parsing thread writes as often.
+        std::thread coder([this, &h, &code, &failure, size] {
+            try {
+                BitWriter out(size / 2 + 64);
+                for (;;) {
+                    std::vector<uint32_t> block;
+                    {
+                        std::unique_lock lock(h.mutex);
+                        h.ready.wait(lock, [&h] { return h.done || !h.blocks.empty(); });
+                        if (h.blocks.empty())
+                            break;
+                        block = std::move(h.blocks.front());
+                        h.blocks.pop_front();
+                    }
+                    for (const uint32_t symbol : block) {
+                        const int c = int(symbol >> 12);
+                        encodeChar(out, c);
+                        if (c >= 256)
+                            encodePosition(out, symbol & (N - 1));
+                    }
                     std::unique_lock lock(h.mutex);
-                    h.ready.wait(lock, [&h] { return h.done || !h.blocks.empty(); });
-                    if (h.blocks.empty())
-                        return;
-                    block = std::move(h.blocks.front());
-                    h.blocks.pop_front();
+                    h.spare.push_back(std::move(block));
                 }
-                for (const uint32_t symbol : block) {
-                    const int c = int(symbol >> 12);
-                    encodeChar(out, c);
-                    if (c >= 256)
-                        encodePosition(out, symbol & (N - 1));
-                }
+                code = out.finish();
+            } catch (...) {
+                failure = std::current_exception();
             }
         });
-        QueueSink sink{h, {}};
-        sink.block.reserve(BlockSymbols);
-        parse(in, size, sink);
-        sink.flush(true);
+        try {
+            QueueSink sink{h, {}};
+            sink.block.reserve(BlockSymbols);
+            parse(in, size, sink);
+            sink.flush(true);
+        } catch (...) {
+            // Out of memory for the symbols: the coder is told to stop before this one leaves.
+            {
+                std::unique_lock lock(h.mutex);
+                h.done = true;
+            }
+            h.ready.notify_one();
+            coder.join();
+            throw;
+        }
         coder.join();
-        return out.finish();
+        if (failure)
+            std::rethrow_exception(failure);
+        return code;
     }
 };
 
