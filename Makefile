@@ -5,7 +5,7 @@ TEST_DIR  := build/test
 BENCH_DIR := build/bench
 TSAN_DIR  := build/tsan
 # The tests whose code runs on more than one thread.
-TSAN_TESTS ?= test_macro_runner|test_background_save|test_data_module|test_note_tabs|test_macro_commands|test_patient_data_form|test_record_in_main_window|test_backup_plan
+TSAN_TESTS ?= test_lzh|test_macro_runner|test_background_save|test_data_module|test_note_tabs|test_macro_commands|test_patient_data_form|test_record_in_main_window|test_backup_plan
 
 FUZZ_SECONDS ?= 60
 

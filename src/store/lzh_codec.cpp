@@ -3,6 +3,8 @@
 #include "platform/errors.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <bit>
 #include <condition_variable>
 #include <deque>
@@ -305,6 +307,9 @@ private:
     qsizetype m_overrun = 0;
 };
 
+template <typename Coder>
+std::unique_ptr<Coder> allocateCoder();
+
 struct Encoder {
     Huffman huff;
     uint8_t window[N + F - 1 + WindowPad];
@@ -560,23 +565,44 @@ struct Encoder {
         out.put(6, (c & 0x3F) << 10);
     }
 
-    // The symbols of the input: literal(byte) and match(length, position) in order. Finding
-    // them needs only the window and the search trees; coding them only the Huffman tree.
-    template <typename Sink>
-    void parse(const uint8_t* in, qsizetype size, Sink& sink)
+    // Empty trees, and the window as the format starts it: N - F spaces before the first F
+    // bytes of the input (zeros after them). Returns how many bytes of the input it took.
+    int startWindow(const uint8_t* in, qsizetype size)
     {
         for (int i = N + 1; i <= N + 256; ++i)
             node[i].child[1] = NIL;
         for (int i = 0; i < N; ++i)
             dad[i] = NIL;
         std::memset(window, 0, sizeof window);
-        qsizetype pos = 0;
+        std::memset(window, ' ', size_t(N - F));
+        int len = 0;
+        for (; len < F && len < size; ++len)
+            window[N - F + len] = in[len];
+        return len;
+    }
+
+    // Takes the next input byte into the window in place of the oldest string, if there is
+    // one left (at the end of the input the window only moves on).
+    void takeByte(int s, const uint8_t* in, qsizetype& pos, qsizetype size)
+    {
+        deleteNode(s);
+        if (pos < size) {
+            const uint8_t c = in[pos++];
+            window[s] = c;
+            if (s < F - 1)
+                window[s + N] = c;
+        }
+    }
+
+    // The symbols of the input: literal(byte) and match(length, position) in order. Finding
+    // them needs only the window and the search trees; coding them only the Huffman tree.
+    template <typename Sink>
+    void parse(const uint8_t* in, qsizetype size, Sink& sink)
+    {
+        int len = startWindow(in, size);
+        qsizetype pos = len;
         int s = 0;
         int r = N - F;
-        std::memset(window, ' ', size_t(r));
-        int len = 0;
-        for (; len < F && pos < size; ++len)
-            window[r + len] = in[pos++];
         for (int i = 1; i <= F; ++i)
             insertNode(r - i);
         insertNode(r);
@@ -595,11 +621,7 @@ struct Encoder {
             const int source = last > 1 ? ((r - matchPosition - 1) & (N - 1)) : -1;
             int i = 0;
             for (; i < last && pos < size; ++i) {
-                const uint8_t c = in[pos++];
-                deleteNode(s);
-                window[s] = c;
-                if (s < F - 1)
-                    window[s + N] = c;
+                takeByte(s, in, pos, size);
                 s = (s + 1) & (N - 1);
                 r = (r + 1) & (N - 1);
                 const int near = (source + i + 1) & (N - 1);
@@ -636,11 +658,161 @@ struct Encoder {
             return QByteArray();
         huff.start();
         if (size >= PipelineFrom)
-            return runPipelined(in, size);
+            return mostlyMatches(in, size) ? runPartitioned(in, size) : runPipelined(in, size);
         BitWriter out(size / 2 + 64);
         DirectSink sink{*this, out};
         parse(in, size, sink);
         return out.finish();
+    }
+
+    // Whether the start of the input parses into fewer symbols than half its bytes. Then the
+    // search is nearly all the work and two threads share it (runPartitioned); otherwise coding
+    // the many symbols costs as much as finding them, and one thread does each (runPipelined).
+    bool mostlyMatches(const uint8_t* in, qsizetype size)
+    {
+        struct Count {
+            qsizetype symbols = 0;
+            void literal(int) { ++symbols; }
+            void match(int, int) { ++symbols; }
+        } count;
+        const qsizetype sample = std::min<qsizetype>(size, 32 * 1024);
+        parse(in, sample, count);
+        return count.symbols * 2 < sample;
+    }
+
+    // ---- Two searchers ----------------------------------------------------------------------
+    // A string lives in the search tree of its first byte, and every position of the input is
+    // deleted and inserted in the same order whatever symbols the parse picks (the last one
+    // only is never inserted). So the trees can be kept by two threads, each owning the trees
+    // of some first bytes and searching at every position it owns, in exactly the state the
+    // single search would have then; this thread reads the match at each symbol's start and
+    // codes it.
+    static constexpr qsizetype RingSize = 1 << 16;   // matches in flight
+    static constexpr qsizetype Batch = 1024;          // positions between two progress reports
+    struct Shared {
+        const uint8_t* in;
+        qsizetype size;
+        std::array<uint8_t, 256> owner;
+        std::vector<uint32_t> ring = std::vector<uint32_t>(RingSize); // length << 12 | position
+        std::atomic<qsizetype> searched[2] = {0, 0}; // positions below are in the ring
+        std::atomic<qsizetype> used{0};             // positions below are read
+        std::atomic<bool> stop{false};
+    };
+
+    // Waits until `value` is above `least` or the run stops.
+    static void waitAbove(std::atomic<qsizetype>& value, qsizetype least, const std::atomic<bool>& stop)
+    {
+        qsizetype v;
+        while ((v = value.load(std::memory_order_acquire)) <= least && !stop.load(std::memory_order_acquire))
+            value.wait(v, std::memory_order_acquire);
+    }
+
+    // One searcher: replays every step of parse() on its own window and trees.
+    void search(Shared& sh, int me)
+    {
+        const uint8_t* in = sh.in;
+        const qsizetype size = sh.size;
+        qsizetype pos = startWindow(in, size);
+        int s = 0;
+        int r = N - F;
+        for (int i = 1; i <= F; ++i)
+            if (sh.owner[window[r - i]] == me)
+                insertNode(r - i);
+        auto publish = [&](qsizetype t) {
+            sh.searched[me].store(t, std::memory_order_release);
+            sh.searched[me].notify_all();
+        };
+        for (qsizetype t = 0; t < size; ++t) {
+            if (t > 0) {
+                takeByte(s, in, pos, size);
+                s = (s + 1) & (N - 1);
+                r = (r + 1) & (N - 1);
+            }
+            if ((t & (Batch - 1)) == 0) {
+                publish(t);
+                // The ring holds RingSize matches: wait for the reader to leave room.
+                waitAbove(sh.used, t + Batch - RingSize - 1, sh.stop);
+                if (sh.stop.load(std::memory_order_relaxed))
+                    return;
+            }
+            if (sh.owner[window[r]] == me) {
+                insertNode(r);
+                sh.ring[size_t(t & (RingSize - 1))] = uint32_t(matchLength) << 12 | uint32_t(matchPosition);
+            }
+        }
+        publish(size);
+    }
+
+    QByteArray runPartitioned(const uint8_t* in, qsizetype size)
+    {
+        std::unique_ptr<Encoder> searcher[2] = {allocateCoder<Encoder>(), allocateCoder<Encoder>()};
+        Shared sh;
+        sh.in = in;
+        sh.size = size;
+        // The first bytes go to the searchers most frequent first, each to the one with fewer
+        // positions so far.
+        std::array<qsizetype, 256> count{};
+        for (qsizetype i = 0; i < size; ++i)
+            ++count[in[i]];
+        std::array<int, 256> bytes;
+        for (int b = 0; b < 256; ++b)
+            bytes[size_t(b)] = b;
+        std::stable_sort(bytes.begin(), bytes.end(),
+                         [&count](int a, int b) { return count[size_t(a)] > count[size_t(b)]; });
+        qsizetype share[2] = {0, 0};
+        for (const int b : bytes) {
+            const int k = share[1] < share[0];
+            sh.owner[size_t(b)] = uint8_t(k);
+            share[k] += count[size_t(b)];
+        }
+        std::thread threads[2];
+        auto finish = [&sh, &threads] {
+            sh.stop.store(true, std::memory_order_release);
+            sh.used.notify_all();
+            for (std::thread& t : threads)
+                if (t.joinable())
+                    t.join();
+        };
+        QByteArray code;
+        try {
+            for (int k = 0; k < 2; ++k)
+                threads[k] = std::thread([&sh, &searcher, k] { searcher[k]->search(sh, k); });
+            BitWriter out(size / 2 + 64);
+            qsizetype t = 0;
+            int len = int(std::min<qsizetype>(F, size));
+            qsizetype known[2] = {0, 0}; // positions below are searched, as far as this thread knows
+            while (len > 0) {
+                const int k = sh.owner[in[t]];
+                if (t >= known[k]) {
+                    waitAbove(sh.searched[k], t, sh.stop);
+                    known[k] = sh.searched[k].load(std::memory_order_acquire);
+                }
+                const uint32_t m = sh.ring[size_t(t & (RingSize - 1))];
+                const int length = std::min(int(m >> 12), len);
+                int last = 1;
+                if (length <= THRESHOLD) {
+                    encodeChar(out, in[t]);
+                } else {
+                    encodeChar(out, 255 - THRESHOLD + length);
+                    encodePosition(out, m & (N - 1));
+                    last = length;
+                }
+                const qsizetype before = t;
+                t += last;
+                // Near the end of the input the lookahead shrinks with it.
+                len = int(std::min<qsizetype>(F, size - t));
+                if (t / Batch != before / Batch) {
+                    sh.used.store(t, std::memory_order_release);
+                    sh.used.notify_all();
+                }
+            }
+            code = out.finish();
+        } catch (...) {
+            finish();
+            throw;
+        }
+        finish();
+        return code;
     }
 
     // A large input is parsed on this thread while a second one codes the symbols found so

@@ -63,9 +63,13 @@ private Q_SLOTS:
         // Enough literals for the root frequency to pass 32768 several times.
         QTest::newRow("random 150k, tree rebuilds") << randomBytes(150000, 3);
         QTest::newRow("register stream") << registerLike(3000);
-        // Large enough to be parsed and coded on two threads.
+        // Large enough for two threads: inputs that parse into few symbols are searched by two
+        // threads (the search trees shared out by first byte), the others parsed on one and
+        // coded on another.
         QTest::newRow("register stream, 400k") << registerLike(5000);
         QTest::newRow("random 300k") << randomBytes(300000, 4);
+        QTest::newRow("words, 600k") << QByteArray("the patient is seen for a cough, no fever; ").repeated(14000)
+                                             + randomBytes(3000, 5);
     }
     void roundTrip()
     {
