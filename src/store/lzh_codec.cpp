@@ -573,6 +573,8 @@ struct Encoder {
             node[i].child[1] = NIL;
         for (int i = 0; i < N; ++i)
             dad[i] = NIL;
+        // The search loads the children of NIL ahead (and never uses them): let them be NIL.
+        node[NIL] = TreeNode{0, {NIL, NIL}};
         std::memset(window, 0, sizeof window);
         std::memset(window, ' ', size_t(N - F));
         int len = 0;
