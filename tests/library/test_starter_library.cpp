@@ -134,6 +134,31 @@ QString readingProblem(const QString& note, bool severalPerLine)
     }
     return {};
 }
+
+// The ways a list is answered in the tests below, one action for every list of a run.
+enum Way { FirstItem, SecondItem, LastItem, Closed, Skipped, TwoInALine, TwoPerLine };
+const char* const kWays[] = {"first item", "second item", "last item", "closed",
+                             "skipped",    "two in a line", "two per line"};
+
+PickAction pickFor(int way)
+{
+    switch (way) {
+    case FirstItem:
+        return PickAction::doubleClick(0, {0});
+    case SecondItem:
+        return PickAction::doubleClick(1, {1});
+    case LastItem:
+        return PickAction::doubleClick(PickAction::LastItem);
+    case Closed:
+        return PickAction::close();
+    case Skipped:
+        return PickAction::skip();
+    case TwoInALine:
+        return PickAction::paste(PickAction::Kind::PasteInLine, {0, 1}, 1);
+    default:
+        return PickAction::paste(PickAction::Kind::PastePerLine, {0, 1}, 1);
+    }
+}
 } // namespace
 
 class TestStarterLibrary : public MedrovaTestCase
@@ -170,39 +195,28 @@ private Q_SLOTS:
     }
 
     // Every macro runs for every kind of patient and every way of answering its lists without
-    // a message: no unrecognized command, no faulty conditional, no list within a list.
-    void everyMacroRunsCleanly_data()
+    // a message (no unrecognized command, no faulty conditional, no list within a list), and
+    // reads as written by hand: for single items and skipped lists throughout, for two items
+    // one per line as far as the paste itself goes.
+    void everyMacroRunsAndReads_data()
     {
         QTest::addColumn<int>("patientKind");
-        QTest::addColumn<int>("pickKind");
+        QTest::addColumn<int>("way");
         const char* patients[] = {"man 45, empty history", "woman 30, filled history", "girl 4",
                                   "boy 10 months", "woman 70, smoker"};
-        const char* picks[] = {"first item", "second item", "closed", "two in a line"};
         for (int p = 0; p < 5; ++p)
-            for (int k = 0; k < 4; ++k)
-                QTest::newRow(qPrintable(QString("%1 / %2").arg(patients[p], picks[k]))) << p << k;
+            for (int w = 0; w < int(std::size(kWays)); ++w)
+                QTest::newRow(qPrintable(QString("%1 / %2").arg(patients[p], kWays[w]))) << p << w;
     }
-    void everyMacroRunsCleanly()
+    void everyMacroRunsAndReads()
     {
         QFETCH(int, patientKind);
-        QFETCH(int, pickKind);
+        QFETCH(int, way);
         DryRunInput in = inputFor(patientKind);
-        for (int i = 0; i < 80; ++i) {
-            switch (pickKind) {
-            case 0:
-                in.picks << PickAction::doubleClick(0, {0});
-                break;
-            case 1:
-                in.picks << PickAction::doubleClick(1, {1});
-                break;
-            case 2:
-                in.picks << PickAction::close();
-                break;
-            default:
-                in.picks << PickAction::paste(PickAction::Kind::PasteInLine, {0, 1}, 1);
-                break;
-            }
-        }
+        for (int i = 0; i < 120; ++i)
+            in.picks << pickFor(way);
+        for (int i = 0; i < 20; ++i)
+            in.answers << Answer::Yes;
         for (const Presentation& p : m_lib.presentations) {
             in.macro = p.macro;
             const DryRunResult r = dryRunMacro(in);
@@ -212,49 +226,9 @@ private Q_SLOTS:
             QVERIFY2(r.picksLeft > 0, qPrintable(p.dx + ": more lists than scripted picks"));
             // A call-back instruction whose first choice is hours would be nonsense for any of them.
             QVERIFY2(!r.note.contains("improved in a few hours"), qPrintable(p.dx + ": " + r.note));
-        }
-    }
-
-    // Every macro reads as written by hand whichever way its lists are answered: the first
-    // item, the last, none (each list skipped), or two items one per line.
-    void everyPathReads_data()
-    {
-        QTest::addColumn<int>("patientKind");
-        QTest::addColumn<int>("pickKind");
-        const char* patients[] = {"man 45, empty history", "woman 30, filled history", "girl 4",
-                                  "boy 10 months", "woman 70, smoker"};
-        const char* picks[] = {"first item", "last item", "skipped", "two per line"};
-        for (int p = 0; p < 5; ++p)
-            for (int k = 0; k < 4; ++k)
-                QTest::newRow(qPrintable(QString("%1 / %2").arg(patients[p], picks[k]))) << p << k;
-    }
-    void everyPathReads()
-    {
-        QFETCH(int, patientKind);
-        QFETCH(int, pickKind);
-        DryRunInput in = inputFor(patientKind);
-        for (int i = 0; i < 120; ++i) {
-            switch (pickKind) {
-            case 0:
-                in.picks << PickAction::doubleClick(0, {0});
-                break;
-            case 1:
-                in.picks << PickAction::doubleClick(PickAction::LastItem);
-                break;
-            case 2:
-                in.picks << PickAction::skip();
-                break;
-            default:
-                in.picks << PickAction::paste(PickAction::Kind::PastePerLine, {0, 1}, 1);
-                break;
-            }
-        }
-        for (int i = 0; i < 20; ++i)
-            in.answers << Answer::Yes;
-        for (const Presentation& p : m_lib.presentations) {
-            in.macro = p.macro;
-            const DryRunResult r = dryRunMacro(in);
-            const QString problem = readingProblem(r.note, pickKind == 3);
+            if (way == TwoInALine)
+                continue; // exclusive choices joined in a line read oddly by nature
+            const QString problem = readingProblem(r.note, way == TwoPerLine);
             QVERIFY2(problem.isEmpty(), qPrintable(p.dx + ": " + problem));
         }
     }
