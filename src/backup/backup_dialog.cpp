@@ -417,9 +417,7 @@ void TBackupDialog::BtnBackupClick()
     }
     m_missing = list.missing;
     m_onlyChanged = c.onlyChanged;
-    m_job.disconnect(this, nullptr);
-    connect(&m_job, &ArchiveJob::progress, this, &TBackupDialog::onProgress);
-    connect(&m_job, &ArchiveJob::finished, this, &TBackupDialog::backupFinished);
+    listenToJob(&TBackupDialog::backupFinished);
     if (m_job.startBackup(r))
         setRunning(true);
 }
@@ -434,6 +432,23 @@ void TBackupDialog::backupFinished(const ArchiveJobResult& result)
     p.information(BackupPlan::backupResultText(result.ok, result.files, m_onlyChanged, result.compressionRate,
                                                m_missing));
     listArchives();
+}
+
+void TBackupDialog::listenToJob(void (TBackupDialog::*finished)(const ArchiveJobResult&))
+{
+    m_job.disconnect(this, nullptr);
+    connect(&m_job, &ArchiveJob::progress, this, &TBackupDialog::onProgress);
+    connect(&m_job, &ArchiveJob::finished, this, finished);
+}
+
+void TBackupDialog::reopenTables()
+{
+    try {
+        m_dm.reopenAfterRestore();
+    } catch (const MedrovaError& e) {
+        Prompter::current().error(e.text());
+    }
+    Q_EMIT tablesReloaded();
 }
 
 // ---- restore -----------------------------------------------------------------------------
@@ -478,14 +493,8 @@ void TBackupDialog::BtnRestoreClick()
         m_dm.closeForRestore();
     } catch (const MedrovaError& e) {
         p.error(e.text() + QStringLiteral("\r\n\r\nNothing was restored."));
-        if (m_dm.closedForRestore()) {
-            try {
-                m_dm.reopenAfterRestore();
-            } catch (const MedrovaError& again) {
-                p.error(again.text());
-            }
-            Q_EMIT tablesReloaded();
-        }
+        if (m_dm.closedForRestore())
+            reopenTables();
         return;
     }
     // What this restore will write over of the program's files is kept first, so that a wrong
@@ -502,12 +511,7 @@ void TBackupDialog::BtnRestoreClick()
                 BackupPlan::filesToBeReplaced(*contents, mode, *target), Clock::current().now());
     } catch (const MedrovaError& e) {
         p.error(e.text());
-        try {
-            m_dm.reopenAfterRestore();
-        } catch (const MedrovaError& again) {
-            p.error(again.text());
-        }
-        Q_EMIT tablesReloaded();
+        reopenTables();
         return;
     }
 
@@ -516,9 +520,7 @@ void TBackupDialog::BtnRestoreClick()
     r.targetFolder = *target;
     r.mode = mode;
     r.flagStorePath = m_flagStore;
-    m_job.disconnect(this, nullptr);
-    connect(&m_job, &ArchiveJob::progress, this, &TBackupDialog::onProgress);
-    connect(&m_job, &ArchiveJob::finished, this, &TBackupDialog::restoreFinished);
+    listenToJob(&TBackupDialog::restoreFinished);
     if (m_job.startRestore(r))
         setRunning(true);
 }
@@ -527,14 +529,9 @@ void TBackupDialog::restoreFinished(const ArchiveJobResult& result)
 {
     m_previousTotal = result.total;
     Prompter& p = Prompter::current();
-    // Whatever the outcome, the tables are what is on disk now.
-    try {
-        m_dm.reopenAfterRestore();
-    } catch (const MedrovaError& e) {
-        p.error(e.text());
-    }
+    // Whatever the outcome, the options and the tables are what is on disk now.
     m_ws.reloadOptions();
-    Q_EMIT tablesReloaded();
+    reopenTables();
     setRunning(false);
     if (!result.error.isEmpty())
         p.error(result.error);

@@ -54,6 +54,10 @@ private:
     void onProgress(const QString& fileName, int percent);
     void backupFinished(const ArchiveJobResult& result);
     void restoreFinished(const ArchiveJobResult& result);
+    // The job's progress and its end go to this dialog, the end to `finished`.
+    void listenToJob(void (TBackupDialog::*finished)(const ArchiveJobResult&));
+    // The tables open again from what is on disk (a failure is shown) and the windows reload.
+    void reopenTables();
     void CloseClick();
     void HelpClick();
     bool offerErase(const QString& archivePath, QChar drive);
