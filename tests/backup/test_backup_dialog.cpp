@@ -41,6 +41,14 @@ void writeFile(const QString& path, const QByteArray& bytes)
     QCOMPARE(f.write(bytes), bytes.size());
 }
 
+// 3 MB that do not compress: more than one removable disk holds.
+void writeNoise(const QString& path, quint32 seed)
+{
+    QByteArray noise(3 * 1024 * 1024, Qt::Uninitialized);
+    QRandomGenerator(seed).fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+    writeFile(path, noise);
+}
+
 template <class W> W* child(QWidget& parent, const char* name)
 {
     W* w = parent.findChild<W*>(QString::fromLatin1(name));
@@ -287,9 +295,7 @@ private Q_SLOTS:
         DialogFixture f;
         QTemporaryDir floppy;
         IniWriteText("Drives", "A", floppy.path());
-        QByteArray noise(3 * 1024 * 1024, Qt::Uninitialized);
-        QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
-        writeFile(f.dir.file("CustomDictionary.txt"), noise);
+        writeNoise(f.dir.file("CustomDictionary.txt"), 7);
         f.choose("NoUserMacros", true, false);
 
         bool checked = false;
@@ -354,9 +360,7 @@ private Q_SLOTS:
         DialogFixture f;
         QTemporaryDir floppy;
         IniWriteText("Drives", "B", floppy.path());
-        QByteArray noise(3 * 1024 * 1024, Qt::Uninitialized);
-        QRandomGenerator(11).fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
-        writeFile(f.dir.file("Big.dxm"), noise);
+        writeNoise(f.dir.file("Big.dxm"), 11);
         Users::save({"Dr. Test", "Dr. Big"});
         IniWriteText("Dr. Big", "MacroFile", "Big.dxm");
         f.choose("AllUsersMacros", false, false);
