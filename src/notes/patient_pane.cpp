@@ -480,6 +480,11 @@ void PatientGrid::hideSsEditor()
     if (m_ssEditor->isHidden())
         return;
     const bool hadFocus = m_ssEditor->hasFocus();
+    // Hiding the widget that has the focus passes the focus on as a Tab would, and the view
+    // takes that Tab as a move to the next row, which leaves a record being typed in: the
+    // editor lets go of the focus before it is hidden.
+    if (hadFocus)
+        m_ssEditor->clearFocus();
     m_ssEditor->hide();
     if (hadFocus)
         (m_column == SsColumn ? m_scroll : m_frozen)->setFocus(Qt::OtherFocusReason);

@@ -417,7 +417,9 @@ private Q_SLOTS:
     void newPatientByKeyboard()
     {
         MainWindowFixture f;
+        // Rows below the new one: a grid that took a Tab as a move would leave the record for them.
         f.addPatient("Jones", "Bob", "M", QDate(1950, 2, 3));
+        f.addPatient("Smith", "Ann", "F", QDate(1981, 4, 5));
         PatientPane& pane = *f.form->patientPane();
         const Table& t = f.dm.kbmTablePatient();
         f.form->action(Command::AddAPatient)->trigger();
@@ -437,16 +439,19 @@ private Q_SLOTS:
         key(Qt::Key_Tab);
         QCOMPARE(t.state(), TableState::Insert);
         QCOMPARE(f.prompter.texts(), QStringList());
-        QVERIFY2(pane.maleButton()->hasFocus() || pane.femaleButton()->hasFocus(),
+        QVERIFY2(pane.maleButton()->hasFocus(),
                  qPrintable(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : "none"));
-        pane.maleButton()->setFocus();
+        // The focus stays there: the first key pressed there is the button's.
+        QCoreApplication::processEvents();
+        QVERIFY(pane.maleButton()->hasFocus());
         key(Qt::Key_Space);
+        QVERIFY(pane.maleButton()->isChecked());
         key(Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), pane.dateField());
         pane.dateField()->home(false);
         type("03151977");
         key(Qt::Key_Return);
-        QCOMPARE(f.prompter.texts(), QStringList());
+        QVERIFY2(f.prompter.texts().isEmpty(), qPrintable(f.prompter.texts().join(" | ")));
         QCOMPARE(t.state(), TableState::Browse);
         QCOMPARE(t.text("LastName"), "Brown");
         QCOMPARE(t.text("FirstName"), "Tom");
